@@ -1,0 +1,52 @@
+// The small helpers that the engine's classes carry as methods of their own.
+// Each class forwards to these; the execution context forwards its key
+// look-ups and its numeric test to the *Exacto / *Contexto variants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "values/Valor.h"
+
+namespace ovrin {
+
+// Text form for messages, keys and numeric re-reading: nil "", text as is,
+// number in its text form, true "1", false "", date/timestamp display form
+// trimmed, containers "".
+std::string ValorAString(const Valor& v);
+// Same, without copying a text: returns a view of the text itself, or of
+// `almacen` where the form had to be built.
+std::string_view ValorAStringVista(const Valor& v, std::string& almacen);
+
+// Evaluator/library test: digits, a leading sign, any "." and ",".
+bool EsNumerico(const Valor& v);
+// Context test: non-blank text that reads as a number other than zero.
+bool EsNumericoContexto(const Valor& v);
+
+// Case-insensitive presence and read: exact key first, then the first text
+// key in insertion order whose trimmed upper-cased form matches.
+bool HashHasKey(const Valor& contenedor, const Valor& clave);
+Valor HashGet(const Valor& contenedor, const Valor& clave, const Valor& defecto = Valor());
+// Pointer form of HashGet for hot paths: nullptr when absent or not a hash.
+const Valor* HashBuscar(const Valor& contenedor, std::string_view clave);
+
+// The context's copies: exact keys only.
+bool HashHasKeyExacto(const Valor& contenedor, const Valor& clave);
+Valor HashGetExacto(const Valor& contenedor, const Valor& clave, const Valor& defecto = Valor());
+
+// A new hash: base entries then overlay entries assigned one by one.
+Valor HashMerge(const Valor& base, const Valor& overlay);
+// A new hash in which the overlay's spelling of a name wins.
+Valor HashMergeVariables(const Valor& base, const Valor& overlay);
+
+bool StartsWith(std::string_view texto, std::string_view prefijo) noexcept;
+bool EndsWith(std::string_view texto, std::string_view sufijo) noexcept;
+
+// Element at a 1-based position of an array, else the default.
+Valor ArgAt(const Valor& lista, std::int64_t posicion, const Valor& defecto = Valor());
+
+// Trimmed, upper-cased form used by the case-insensitive look-ups.
+std::string ClaveNormalizada(std::string_view s);
+
+}  // namespace ovrin

@@ -1,0 +1,171 @@
+// The dynamic value every part of the engine exchanges.
+//
+// A Valor is 16 bytes: a kind tag plus a small payload. Nil, logicals,
+// numbers, dates, timestamps and texts of up to 14 bytes live inline; longer
+// texts, arrays, hashes, objects and callables live behind one reference
+// counted pointer. Copying a Valor that holds a container shares the
+// container (reference semantics); texts are immutable, so sharing them is
+// invisible.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "values/Compartido.h"
+
+namespace ovrin {
+
+class ValorArray;
+class ValorHash;
+class Objeto;
+class Invocable;
+
+// The kinds, in the order of their one-letter codes "U L N C D T A H O B".
+enum class TipoValor : std::uint8_t { Nil, Logico, Numero, Texto, Fecha, Marca, Array, Hash, Objeto, Callable };
+
+// One-letter code of a kind: 'U', 'L', 'N', 'C', 'D', 'T', 'A', 'H', 'O', 'B'.
+char CodigoTipo(TipoValor tipo) noexcept;
+
+class Valor {
+public:
+    // Texts of up to this many bytes need no allocation.
+    static constexpr std::size_t kTextoCorto = 14;
+
+    Valor() noexcept { cab_ = {}; }
+    Valor(const Valor& o) noexcept;
+    Valor(Valor&& o) noexcept;
+    Valor& operator=(const Valor& o) noexcept;
+    Valor& operator=(Valor&& o) noexcept;
+    ~Valor() {
+        if (EsCompartido()) SoltarCarga();
+    }
+
+    // Factories. Decimal counts above 255 are held at 255; a display width of
+    // 0 means "from the magnitude" (Number to text); a number read from text
+    // carries the width its text gave it.
+    static Valor Nil() noexcept { return Valor(); }
+    static Valor Logico(bool b) noexcept;
+    static Valor Entero(std::int64_t n, int ancho = 0) noexcept;
+    static Valor Flotante(double d, int decimales = 2, int ancho = 0) noexcept;
+    static Valor Texto(std::string_view s);
+    static Valor Fecha(std::int32_t dia) noexcept;
+    static Valor Marca(std::int32_t dia, std::int32_t ms) noexcept;
+    static Valor Array(Ref<ValorArray> a) noexcept;
+    static Valor Hash(Ref<ValorHash> h) noexcept;
+    static Valor Objeto(Ref<ovrin::Objeto> o) noexcept;
+    static Valor Callable(Ref<Invocable> c) noexcept;
+    static Valor NuevoArray();
+    static Valor NuevoHash();
+
+    TipoValor Tipo() const noexcept { return cab_.tipo; }
+    char Codigo() const noexcept { return CodigoTipo(cab_.tipo); }
+
+    bool EsNil() const noexcept { return cab_.tipo == TipoValor::Nil; }
+    bool EsLogico() const noexcept { return cab_.tipo == TipoValor::Logico; }
+    bool EsNumero() const noexcept { return cab_.tipo == TipoValor::Numero; }
+    bool EsTexto() const noexcept { return cab_.tipo == TipoValor::Texto; }
+    bool EsFecha() const noexcept { return cab_.tipo == TipoValor::Fecha; }
+    bool EsMarca() const noexcept { return cab_.tipo == TipoValor::Marca; }
+    bool EsArray() const noexcept { return cab_.tipo == TipoValor::Array; }
+    bool EsHash() const noexcept { return cab_.tipo == TipoValor::Hash; }
+    bool EsObjeto() const noexcept { return cab_.tipo == TipoValor::Objeto; }
+    bool EsCallable() const noexcept { return cab_.tipo == TipoValor::Callable; }
+
+    // Accessors; each asserts its kind in debug builds.
+    bool ComoLogico() const noexcept;
+    // Numbers: integer form, value as double, decimal count, stored width.
+    bool EsEntero() const noexcept;
+    std::int64_t ComoEntero() const noexcept;  // a floating value is truncated
+    double ComoDoble() const noexcept;         // an integer is converted
+    int Decimales() const noexcept;
+    int AnchoTexto() const noexcept;  // 0 unless the number was read from text
+    std::string_view ComoTexto() const noexcept;
+    std::int32_t ComoDia() const noexcept;  // dates and timestamps
+    std::int32_t ComoMs() const noexcept;   // timestamps
+    ValorArray& ComoArray() const noexcept;
+    ValorHash& ComoHash() const noexcept;
+    ovrin::Objeto& ComoObjeto() const noexcept;
+    Invocable& ComoCallable() const noexcept;
+    Ref<ValorArray> RefArray() const noexcept;
+    Ref<ValorHash> RefHash() const noexcept;
+    Ref<ovrin::Objeto> RefObjeto() const noexcept;
+    Ref<Invocable> RefCallable() const noexcept;
+
+    // The object as a T, or nullptr when this is not an object of that class.
+    template <class T>
+    T* ObjetoComo() const noexcept;
+
+    // A number with another decimal count / display width (same value).
+    Valor ConDecimales(int decimales) const noexcept;
+
+    // True when both hold the very same shared payload (arrays, hashes,
+    // objects, callables).
+    bool MismaInstancia(const Valor& o) const noexcept;
+
+private:
+    struct Cabecera {
+        TipoValor tipo;
+        std::uint8_t bits;       // number: 1 = integer; text: inline length or kLargo
+        std::uint8_t decimales;  // number
+        std::uint8_t ancho;      // number: display width taken from text, 0 = none
+        std::int32_t extra;      // date: day number; timestamp: milliseconds
+        union {
+            std::int64_t i;
+            double d;
+            std::int32_t dia;
+            void* p;
+        };
+    };
+    struct Corto {
+        TipoValor tipo;
+        std::uint8_t len;
+        char buf[kTextoCorto];
+    };
+    static constexpr std::uint8_t kLargo = 0xFF;
+
+    union {
+        Cabecera cab_;
+        Corto corto_;
+    };
+
+    bool EsCompartido() const noexcept {
+        switch (cab_.tipo) {
+            case TipoValor::Texto: return cab_.bits == kLargo;
+            case TipoValor::Array:
+            case TipoValor::Hash:
+            case TipoValor::Objeto:
+            case TipoValor::Callable: return true;
+            case TipoValor::Nil:
+            case TipoValor::Logico:
+            case TipoValor::Numero:
+            case TipoValor::Fecha:
+            case TipoValor::Marca: return false;
+        }
+        return false;
+    }
+    void RetenerCarga() const noexcept;
+    void SoltarCarga() noexcept;
+};
+
+static_assert(sizeof(Valor) == 16, "Valor must stay a 16-byte tagged value");
+
+// Instances of the system's classes held in a Valor of kind object.
+class Objeto : public Compartido {
+public:
+    virtual std::string_view NombreClase() const noexcept = 0;
+};
+
+// Callables held in a Valor of kind callable (progress callbacks).
+class Invocable : public Compartido {
+public:
+    virtual Valor Invocar(std::span<const Valor> argumentos) = 0;
+};
+
+template <class T>
+T* Valor::ObjetoComo() const noexcept {
+    return EsObjeto() ? dynamic_cast<T*>(static_cast<ovrin::Objeto*>(cab_.p)) : nullptr;
+}
+
+}  // namespace ovrin

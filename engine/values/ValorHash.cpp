@@ -1,0 +1,353 @@
+#include "values/ValorHash.h"
+
+#include <bit>
+#include <cstring>
+
+#include "values/ErrorOvrin.h"
+#include "values/ValorArray.h"
+
+namespace ovrin {
+
+namespace {
+
+// Below this many entries a scan beats hashing.
+constexpr std::size_t kUmbralIndice = 8;
+
+constexpr std::uint64_t kFnvBase = 1469598103934665603ULL;
+constexpr std::uint64_t kFnvPrimo = 1099511628211ULL;
+
+inline std::uint64_t Mezclar(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
+inline bool EsBlancoInicial(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The normalised form compared by the case-insensitive look-up: leading
+// blanks and trailing spaces removed, ASCII letters upper-cased.
+inline std::string_view Recortar(std::string_view s) noexcept {
+    std::size_t fin = s.size();
+    while (fin > 0 && s[fin - 1] == ' ') --fin;
+    std::size_t ini = 0;
+    while (ini < fin && EsBlancoInicial(static_cast<unsigned char>(s[ini]))) ++ini;
+    return s.substr(ini, fin - ini);
+}
+
+inline unsigned char Mayuscula(unsigned char c) noexcept { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+std::uint64_t HashSinCaja(std::string_view recortado) noexcept {
+    std::uint64_t h = kFnvBase;
+    for (unsigned char c : recortado) h = (h ^ Mayuscula(c)) * kFnvPrimo;
+    return Mezclar(h);
+}
+
+bool IgualSinCaja(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Mayuscula(static_cast<unsigned char>(a[i])) != Mayuscula(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+bool ClaveValida(const Valor& k) noexcept {
+    switch (k.Tipo()) {
+        case TipoValor::Texto:
+        case TipoValor::Numero:
+        case TipoValor::Fecha:
+        case TipoValor::Marca: return true;
+        case TipoValor::Nil:
+        case TipoValor::Logico:
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return false;
+    }
+    return false;
+}
+
+[[noreturn]] void ClaveInvalida(const Valor& k) {
+    throw ErrorOvrin("BASE", kErrorClave, "Argument error: invalid hash key", std::string("key of kind ") + k.Codigo());
+}
+
+std::uint64_t HashClave(const Valor& k) noexcept {
+    switch (k.Tipo()) {
+        case TipoValor::Texto: return HashTexto(k.ComoTexto());
+        case TipoValor::Numero: {
+            double d = k.ComoDoble();
+            if (d == 0) d = 0;  // -0 and 0 are the same key
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            return Mezclar(bits ^ 0x9e3779b97f4a7c15ULL);
+        }
+        case TipoValor::Fecha: return Mezclar(static_cast<std::uint64_t>(k.ComoDia()) * 31 + 7);
+        case TipoValor::Marca:
+            return Mezclar((static_cast<std::uint64_t>(k.ComoDia()) << 32) ^ static_cast<std::uint32_t>(k.ComoMs()) ^ 11);
+        case TipoValor::Nil:
+        case TipoValor::Logico:
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return 0;
+    }
+    return 0;
+}
+
+bool ClavesIguales(const Valor& a, const Valor& b) noexcept {
+    if (a.Tipo() != b.Tipo()) return false;
+    switch (a.Tipo()) {
+        case TipoValor::Texto: return a.ComoTexto() == b.ComoTexto();
+        case TipoValor::Numero:
+            if (a.EsEntero() && b.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+            return a.ComoDoble() == b.ComoDoble();
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Nil:
+        case TipoValor::Logico:
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::uint64_t HashTexto(std::string_view s) noexcept {
+    std::uint64_t h = kFnvBase;
+    for (unsigned char c : s) h = (h ^ c) * kFnvPrimo;
+    return Mezclar(h);
+}
+
+ValorHash::ValorHash(const ValorHash& o) : Compartido(), entradas_(o.entradas_) {
+    if (entradas_.size() > kUmbralIndice) ReconstruirIndice();
+}
+
+ValorHash& ValorHash::operator=(const ValorHash& o) {
+    if (this != &o) {
+        entradas_ = o.entradas_;
+        indice_.clear();
+        indiceSinCaja_.clear();
+        sinCajaValido_ = false;
+        if (entradas_.size() > kUmbralIndice) ReconstruirIndice();
+    }
+    return *this;
+}
+
+// --- exact index ---------------------------------------------------------------
+
+void ValorHash::ReconstruirIndice() const {
+    std::size_t cap = std::bit_ceil(entradas_.size() * 2 + 2);
+    indice_.assign(cap, 0);
+    for (std::size_t i = 0; i < entradas_.size(); ++i) InsertarEnIndice(i);
+}
+
+void ValorHash::InsertarEnIndice(std::size_t pos) const {
+    const std::size_t mask = indice_.size() - 1;
+    std::size_t slot = HashClave(entradas_[pos].first) & mask;
+    while (indice_[slot] != 0) slot = (slot + 1) & mask;
+    indice_[slot] = static_cast<std::uint32_t>(pos + 1);
+}
+
+std::ptrdiff_t ValorHash::BuscarPosicion(std::string_view clave, std::uint64_t h) const noexcept {
+    if (indice_.empty()) {
+        for (std::size_t i = 0; i < entradas_.size(); ++i) {
+            const Valor& k = entradas_[i].first;
+            if (k.EsTexto() && k.ComoTexto() == clave) return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    const std::size_t mask = indice_.size() - 1;
+    for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t e = indice_[slot];
+        if (e == 0) return -1;
+        const Valor& k = entradas_[e - 1].first;
+        if (k.EsTexto() && k.ComoTexto() == clave) return static_cast<std::ptrdiff_t>(e - 1);
+    }
+}
+
+std::ptrdiff_t ValorHash::BuscarPosicionValor(const Valor& clave) const {
+    if (!ClaveValida(clave)) ClaveInvalida(clave);
+    if (clave.EsTexto()) {
+        std::string_view s = clave.ComoTexto();
+        return BuscarPosicion(s, indice_.empty() ? 0 : HashTexto(s));
+    }
+    if (indice_.empty()) {
+        for (std::size_t i = 0; i < entradas_.size(); ++i) {
+            if (ClavesIguales(entradas_[i].first, clave)) return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    const std::size_t mask = indice_.size() - 1;
+    for (std::size_t slot = HashClave(clave) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t e = indice_[slot];
+        if (e == 0) return -1;
+        if (ClavesIguales(entradas_[e - 1].first, clave)) return static_cast<std::ptrdiff_t>(e - 1);
+    }
+}
+
+std::ptrdiff_t ValorHash::Posicion(std::string_view clave) const noexcept {
+    return BuscarPosicion(clave, indice_.empty() ? 0 : HashTexto(clave));
+}
+
+std::ptrdiff_t ValorHash::Posicion(const Valor& clave) const { return BuscarPosicionValor(clave); }
+
+const Valor* ValorHash::Buscar(std::string_view clave) const noexcept {
+    std::ptrdiff_t p = Posicion(clave);
+    return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
+}
+
+Valor* ValorHash::Buscar(std::string_view clave) noexcept {
+    std::ptrdiff_t p = Posicion(clave);
+    return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
+}
+
+const Valor* ValorHash::Buscar(const Valor& clave) const {
+    std::ptrdiff_t p = BuscarPosicionValor(clave);
+    return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
+}
+
+Valor* ValorHash::Buscar(const Valor& clave) {
+    std::ptrdiff_t p = BuscarPosicionValor(clave);
+    return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
+}
+
+const Valor& ValorHash::Obtener(std::string_view clave) const {
+    if (const Valor* v = Buscar(clave)) return *v;
+    throw ErrorOvrin("BASE", kErrorIndice, "Bound error: missing hash key", std::string(clave));
+}
+
+const Valor& ValorHash::Obtener(const Valor& clave) const {
+    if (const Valor* v = Buscar(clave)) return *v;
+    throw ErrorOvrin("BASE", kErrorIndice, "Bound error: missing hash key",
+                     clave.EsTexto() ? std::string(clave.ComoTexto()) : std::string(1, clave.Codigo()));
+}
+
+// --- assignment and deletion ---------------------------------------------------
+
+Valor& ValorHash::Anadir(Valor clave, Valor valor) {
+    entradas_.emplace_back(std::move(clave), std::move(valor));
+    const std::size_t pos = entradas_.size() - 1;
+    if (!indice_.empty()) {
+        if (entradas_.size() * 2 > indice_.size()) {
+            ReconstruirIndice();
+        } else {
+            InsertarEnIndice(pos);
+        }
+    } else if (entradas_.size() > kUmbralIndice) {
+        ReconstruirIndice();
+    }
+    if (sinCajaValido_ && entradas_[pos].first.EsTexto()) {
+        if (entradas_.size() * 2 > indiceSinCaja_.size()) {
+            ReconstruirIndiceSinCaja();
+        } else {
+            InsertarEnIndiceSinCaja(pos);
+        }
+    }
+    return entradas_[pos].second;
+}
+
+Valor& ValorHash::Asignar(std::string_view clave, Valor valor) {
+    if (Valor* v = Buscar(clave)) {
+        *v = std::move(valor);
+        return *v;
+    }
+    return Anadir(Valor::Texto(clave), std::move(valor));
+}
+
+Valor& ValorHash::Asignar(const Valor& clave, Valor valor) {
+    if (Valor* v = Buscar(clave)) {
+        *v = std::move(valor);
+        return *v;
+    }
+    return Anadir(clave, std::move(valor));
+}
+
+bool ValorHash::Borrar(std::string_view clave) {
+    std::ptrdiff_t p = Posicion(clave);
+    if (p < 0) return false;
+    entradas_.erase(entradas_.begin() + p);
+    if (!indice_.empty()) ReconstruirIndice();
+    sinCajaValido_ = false;
+    return true;
+}
+
+bool ValorHash::Borrar(const Valor& clave) {
+    std::ptrdiff_t p = BuscarPosicionValor(clave);
+    if (p < 0) return false;
+    entradas_.erase(entradas_.begin() + p);
+    if (!indice_.empty()) ReconstruirIndice();
+    sinCajaValido_ = false;
+    return true;
+}
+
+void ValorHash::Vaciar() noexcept {
+    entradas_.clear();
+    indice_.clear();
+    indiceSinCaja_.clear();
+    sinCajaValido_ = false;
+}
+
+// --- case-insensitive index ---------------------------------------------------
+
+void ValorHash::ReconstruirIndiceSinCaja() const {
+    std::size_t cap = std::bit_ceil(entradas_.size() * 2 + 2);
+    indiceSinCaja_.assign(cap, 0);
+    for (std::size_t i = 0; i < entradas_.size(); ++i) {
+        if (entradas_[i].first.EsTexto()) InsertarEnIndiceSinCaja(i);
+    }
+    sinCajaValido_ = true;
+}
+
+void ValorHash::InsertarEnIndiceSinCaja(std::size_t pos) const {
+    std::string_view clave = Recortar(entradas_[pos].first.ComoTexto());
+    const std::size_t mask = indiceSinCaja_.size() - 1;
+    std::size_t slot = HashSinCaja(clave) & mask;
+    while (indiceSinCaja_[slot] != 0) {
+        // Only the first key in insertion order with this form is indexed.
+        if (IgualSinCaja(Recortar(entradas_[indiceSinCaja_[slot] - 1].first.ComoTexto()), clave)) return;
+        slot = (slot + 1) & mask;
+    }
+    indiceSinCaja_[slot] = static_cast<std::uint32_t>(pos + 1);
+}
+
+const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
+    std::string_view buscada = Recortar(clave);
+    if (entradas_.size() <= kUmbralIndice) {
+        for (const Entrada& e : entradas_) {
+            if (e.first.EsTexto() && IgualSinCaja(Recortar(e.first.ComoTexto()), buscada)) return &e.second;
+        }
+        return nullptr;
+    }
+    if (!sinCajaValido_) ReconstruirIndiceSinCaja();
+    const std::size_t mask = indiceSinCaja_.size() - 1;
+    for (std::size_t slot = HashSinCaja(buscada) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t e = indiceSinCaja_[slot];
+        if (e == 0) return nullptr;
+        if (IgualSinCaja(Recortar(entradas_[e - 1].first.ComoTexto()), buscada)) return &entradas_[e - 1].second;
+    }
+}
+
+// --- copies --------------------------------------------------------------------
+
+Ref<ValorHash> ValorHash::Copiar() const { return Crear<ValorHash>(*this); }
+
+Ref<ValorHash> ValorHash::CopiarProfundo() const {
+    auto copia = Crear<ValorHash>();
+    copia->entradas_.reserve(entradas_.size());
+    for (const Entrada& e : entradas_) {
+        if (e.second.EsArray()) {
+            copia->entradas_.emplace_back(e.first, Valor::Array(e.second.ComoArray().CopiarProfundo()));
+        } else if (e.second.EsHash()) {
+            copia->entradas_.emplace_back(e.first, Valor::Hash(e.second.ComoHash().CopiarProfundo()));
+        } else {
+            copia->entradas_.push_back(e);
+        }
+    }
+    if (copia->entradas_.size() > kUmbralIndice) copia->ReconstruirIndice();
+    return copia;
+}
+
+}  // namespace ovrin

@@ -1,0 +1,92 @@
+// Insertion-ordered map from key to value, shared by reference.
+//
+// Keys are texts (matched exactly: same length, same bytes), numbers, dates
+// and timestamps; any other kind as a key raises ErrorOvrin. Assigning to a
+// present key replaces its value in place, a new key is appended, deleting
+// keeps the order of the rest. Small hashes are scanned; from a few entries on
+// an index answers exact look-ups in expected O(1). A second, lazily built
+// index answers the case-insensitive look-up (trimmed, upper-cased text keys,
+// first in insertion order) exactly as the walk in insertion order would.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "values/Valor.h"
+
+namespace ovrin {
+
+class ValorHash : public Compartido {
+public:
+    using Entrada = std::pair<Valor, Valor>;
+
+    ValorHash() = default;
+    ValorHash(const ValorHash& o);
+    ValorHash& operator=(const ValorHash& o);
+
+    std::size_t Tamano() const noexcept { return entradas_.size(); }
+    bool Vacio() const noexcept { return entradas_.empty(); }
+
+    // Exact look-ups. Buscar returns nullptr for a missing key; an invalid key
+    // kind raises ErrorOvrin.
+    const Valor* Buscar(std::string_view clave) const noexcept;
+    Valor* Buscar(std::string_view clave) noexcept;
+    const Valor* Buscar(const Valor& clave) const;
+    Valor* Buscar(const Valor& clave);
+    bool Contiene(std::string_view clave) const noexcept { return Buscar(clave) != nullptr; }
+    bool Contiene(const Valor& clave) const { return Buscar(clave) != nullptr; }
+    // 0-based position of a key in insertion order, or -1.
+    std::ptrdiff_t Posicion(std::string_view clave) const noexcept;
+    std::ptrdiff_t Posicion(const Valor& clave) const;
+
+    // Direct indexing: a missing key raises ErrorOvrin.
+    const Valor& Obtener(std::string_view clave) const;
+    const Valor& Obtener(const Valor& clave) const;
+
+    // Replace in place or append. Returns the stored value.
+    Valor& Asignar(std::string_view clave, Valor valor);
+    Valor& Asignar(const Valor& clave, Valor valor);
+
+    // Removes a key; the others keep their order. A missing key does nothing.
+    bool Borrar(std::string_view clave);
+    bool Borrar(const Valor& clave);
+    void Vaciar() noexcept;
+    void Reservar(std::size_t n) { entradas_.reserve(n); }
+
+    // Case-insensitive look-up: the value of the first text key, in insertion
+    // order, whose trimmed upper-cased form equals that of `clave`, or nullptr.
+    const Valor* BuscarSinCaja(std::string_view clave) const;
+
+    // Entries in insertion order.
+    const std::vector<Entrada>& Entradas() const noexcept { return entradas_; }
+    // Entry values may be changed through this; keys may not.
+    Valor& ValorEn(std::size_t i) noexcept { return entradas_[i].second; }
+
+    // A new hash with the same keys in the same order (values shared), or
+    // with nested arrays and hashes copied too.
+    Ref<ValorHash> Copiar() const;
+    Ref<ValorHash> CopiarProfundo() const;
+
+private:
+    std::vector<Entrada> entradas_;
+    // Open-addressing index: slot holds entry position + 1, 0 for empty.
+    mutable std::vector<std::uint32_t> indice_;
+    mutable std::vector<std::uint32_t> indiceSinCaja_;
+    mutable bool sinCajaValido_ = false;
+
+    void ReconstruirIndice() const;
+    void ReconstruirIndiceSinCaja() const;
+    void InsertarEnIndice(std::size_t pos) const;
+    void InsertarEnIndiceSinCaja(std::size_t pos) const;
+    std::ptrdiff_t BuscarPosicion(std::string_view clave, std::uint64_t h) const noexcept;
+    std::ptrdiff_t BuscarPosicionValor(const Valor& clave) const;
+    Valor& Anadir(Valor clave, Valor valor);
+};
+
+// Hash of a key text (exact bytes); exposed for caches keyed the same way.
+std::uint64_t HashTexto(std::string_view s) noexcept;
+
+}  // namespace ovrin
