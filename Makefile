@@ -1,0 +1,43 @@
+# Two entry points for a fresh machine:
+#   make run   builds and runs the self-check program (prints its verdict only)
+#   make test  builds everything and runs all tests
+# Both install the Debian packages they need first (apt-get, as root).
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+LOG        := $(BUILD)/make.log
+
+PACKAGES := cmake g++ make pkg-config binutils ccache libgtest-dev libbenchmark-dev \
+            libboost-stacktrace-dev libzxing-dev libqrencode-dev libdmtx-dev \
+            nlohmann-json3-dev libpng-dev
+
+MAKEFLAGS += --no-print-directory
+.PHONY: run test deps configure build clean
+
+# Installs whatever is missing; quiet unless something fails.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" != 0 ]; then echo "missing packages:$$missing (run as root to install)" >&2; exit 1; fi; \
+	  mkdir -p $(BUILD); \
+	  { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; } > $(BUILD)/apt.log 2>&1 \
+	    || { cat $(BUILD)/apt.log >&2; exit 1; }; \
+	fi
+
+configure: deps
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > $(LOG) 2>&1 || { cat $(LOG) >&2; exit 1; }
+
+run: configure
+	@cmake --build $(BUILD) --target test_contexto_ejecucion -j $(JOBS) >> $(LOG) 2>&1 || { cat $(LOG) >&2; exit 1; }
+	@$(BUILD)/tests/test_contexto_ejecucion
+
+test: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
