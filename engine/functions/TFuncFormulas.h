@@ -38,8 +38,7 @@ public:
     // --- Lifecycle -------------------------------------------------------------
     TFuncFormulas* Init();    // catalogue filled, cache emptied, lCreated false
     TFuncFormulas* Create();  // lCreated true
-    // Catalogue and cache replaced by empty hashes, lCreated false. There is
-    // nothing to chain after End, so it answers nullptr (the "nil" of End).
+    // Catalogue and cache replaced by empty hashes, lCreated false.
     TFuncFormulas* End();
 
     // --- Dispatch --------------------------------------------------------------
@@ -165,7 +164,7 @@ public:
 
 private:
     // The cached plan of a trimmed mask, built and stored on first use.
-    const ValorHash& PlanDeMascara(std::string_view mascara);
+    Ref<ValorHash> PlanDeMascara(std::string_view mascara);
 };
 
 }  // namespace ovrin
