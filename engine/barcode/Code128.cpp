@@ -1,0 +1,147 @@
+// Code 128 and GS1-128 with code sets B and C: digit runs of four or more go
+// to set C, everything else printable stays in set B; set A is never used.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "barcode/TBarcodeUtil.h"
+#include "barcode/internal/Resultado.h"
+
+namespace ovrin {
+
+namespace {
+
+// ISO/IEC 15417 Table 1: bar/space widths of the symbol values 0 to 106,
+// starting with a bar; the stop (106) has a seventh width, its final bar.
+constexpr std::array<std::string_view, 107> kCode128Anchos{{
+    // widths     values
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",  // 0-9
+    "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",  // 10-19
+    "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",  // 20-29
+    "212123", "212321", "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",  // 30-39
+    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121", "313121", "211331",  // 40-49
+    "231131", "213113", "213311", "213131", "311123", "311321", "331121", "312113", "312311", "332111",  // 50-59
+    "314111", "221411", "431111", "111224", "111422", "121124", "121421", "141122", "141221", "112214",  // 60-69
+    "112412", "122114", "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",  // 70-79
+    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",  // 80-89
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",  // 90-99
+    "114131", "311141", "411131", "211412", "211214", "211232", "2331112",                              // 100-106
+}};
+
+constexpr int kCodeC = 99;
+constexpr int kCodeB = 100;
+constexpr int kFnc1 = 102;
+constexpr int kStartB = 104;
+constexpr int kStartC = 105;
+constexpr int kStop = 106;
+constexpr int kModulo = 103;
+constexpr char kSeparadorGrupo = 29;
+
+constexpr int kModulosSimbolo = 11;
+constexpr int kModulosStop = 13;
+
+constexpr bool AnchosValidos() {
+    for (std::size_t v = 0; v < kCode128Anchos.size(); ++v) {
+        int suma = 0;
+        for (const char c : kCode128Anchos[v]) suma += c - '0';
+        if (suma != (v == kStop ? kModulosStop : kModulosSimbolo)) return false;
+    }
+    return true;
+}
+static_assert(AnchosValidos(), "every symbol is 11 modules wide, the stop 13");
+
+constexpr std::string_view kErrorCode128 = "CODE128 admite caracteres ASCII imprimibles.";
+constexpr std::string_view kErrorEan128 = "EAN128 admite ASCII imprimible y separadores GS.";
+constexpr std::string_view kErrorVacio = "Contenido de codigo de barras vacio.";
+
+bool EsGs1(const Valor& gs1) noexcept { return gs1.EsLogico() && gs1.ComoLogico(); }
+
+// Appends the symbol values of the content with start, check and stop to
+// `valores`; false when a byte cannot be encoded.
+bool ValoresCode128(const TBarcodeUtil& util, std::string_view t, bool gs1, std::vector<int>& valores) {
+    const std::int64_t longitud = static_cast<std::int64_t>(t.size());
+    bool enC = util.DigitRun(t, 1) >= 4;
+    valores.push_back(enC ? kStartC : kStartB);
+    if (gs1) valores.push_back(kFnc1);
+    for (std::int64_t p = 1; p <= longitud;) {
+        const auto b = static_cast<unsigned char>(t[static_cast<std::size_t>(p - 1)]);
+        // Checked first, so a separator is accepted in either code set.
+        if (b == kSeparadorGrupo && gs1) {
+            valores.push_back(kFnc1);
+            ++p;
+            continue;
+        }
+        if (b < 32 || b > 126) return false;
+        if (enC) {
+            if (util.DigitRun(t, p) >= 2) {
+                valores.push_back(10 * (b - '0') + (t[static_cast<std::size_t>(p)] - '0'));
+                p += 2;
+            } else {
+                // The same byte is looked at again in set B.
+                valores.push_back(kCodeB);
+                enC = false;
+            }
+        } else {
+            const int racha = util.DigitRun(t, p);
+            if (racha >= 4) {
+                // An odd run leaves its first digit in set B.
+                if (racha % 2 == 1) {
+                    valores.push_back(b - 32);
+                    ++p;
+                }
+                valores.push_back(kCodeC);
+                enC = true;
+            } else {
+                valores.push_back(b - 32);
+                ++p;
+            }
+        }
+    }
+    long suma = valores[0];
+    for (std::size_t k = 1; k < valores.size(); ++k) suma += static_cast<long>(valores[k]) * static_cast<long>(k);
+    valores.push_back(static_cast<int>(suma % kModulo));
+    valores.push_back(kStop);
+    return true;
+}
+
+}  // namespace
+
+Valor TBarcodeUtil::CrearCode128(std::string_view texto, const Valor& gs1) const {
+    const bool esGs1 = EsGs1(gs1);
+    if (texto.empty()) return Error(kErrorVacio);
+    std::string bits = Code128Bits(texto, gs1);
+    if (bits.empty()) return Error(esGs1 ? kErrorEan128 : kErrorCode128);
+    return barras::ResultadoLineal(esGs1 ? "EAN128" : "CODE128", texto, bits, 10, 10);
+}
+
+std::string TBarcodeUtil::Code128Bits(std::string_view texto, const Valor& gs1) const {
+    std::vector<int> valores;
+    valores.reserve(texto.size() + 4);
+    if (!ValoresCode128(*this, texto, EsGs1(gs1), valores)) return {};
+    std::string bits;
+    bits.reserve(valores.size() * kModulosSimbolo + 2);
+    for (const int v : valores) bits += PatternBits(kCode128Anchos[static_cast<std::size_t>(v)]);
+    return bits;
+}
+
+int TBarcodeUtil::DigitRun(std::string_view texto, std::int64_t posicion) const noexcept {
+    if (posicion < 1) return 0;
+    int cuenta = 0;
+    for (auto i = static_cast<std::size_t>(posicion - 1); i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i)
+        ++cuenta;
+    return cuenta;
+}
+
+std::string TBarcodeUtil::PatternBits(std::string_view anchos) const {
+    std::string bits;
+    for (std::size_t i = 0; i < anchos.size(); ++i) {
+        const char c = anchos[i];
+        const int ancho = (c >= '0' && c <= '9') ? c - '0' : 0;
+        bits.append(static_cast<std::size_t>(ancho), i % 2 == 0 ? '1' : '0');
+    }
+    return bits;
+}
+
+}  // namespace ovrin

@@ -1,0 +1,134 @@
+// The barcode facade: type names, dispatch and the result records.
+#include "barcode/TBarcodeUtil.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "barcode/internal/Resultado.h"
+#include "values/Ayudantes.h"
+#include "values/ValorArray.h"
+#include "values/ValorHash.h"
+
+namespace ovrin {
+
+namespace {
+
+// Type names after dropping everything but letters and digits and
+// upper-casing, and the canonical type each stands for.
+struct NombreTipo {
+    std::string_view nombre;
+    std::string_view canonico;
+};
+constexpr std::array<NombreTipo, 8> kNombresTipo{{
+    // name          canonical type
+    {"EAN13", "EAN13"},
+    {"EAN8", "EAN8"},
+    {"CODE128", "CODE128"},
+    {"EAN128", "EAN128"},
+    {"GS1128", "EAN128"},
+    {"DATAMATRIX", "DATAMATRIX"},
+    {"QR", "QR"},
+    {"QRCODE", "QR"},
+}};
+
+constexpr std::string_view kErrorTipo = "Tipo de codigo de barras no soportado.";
+constexpr std::string_view kErrorVacio = "Contenido de codigo de barras vacio.";
+constexpr std::string_view kErrorDataMatrix = "Contenido Data Matrix demasiado largo.";
+constexpr std::string_view kErrorQr = "QR admite hasta 271 bytes en esta version.";
+
+Valor ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen) {
+    Valor resultado = Valor::NuevoHash();
+    ValorHash& h = resultado.ComoHash();
+    h.Reservar(6);
+    h.Asignar("tipo", Valor::Texto("barcode"));
+    h.Asignar("barcodeTipo", Valor::Texto(tipo));
+    h.Asignar("texto", Valor::Texto(texto));
+    h.Asignar("matriz", std::move(matriz));
+    h.Asignar("margenModulos", Valor::Entero(margen));
+    h.Asignar("mostrarTexto", Valor::Logico(true));
+    return resultado;
+}
+
+}  // namespace
+
+Valor barras::ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits,
+                              std::int64_t izquierdo, std::int64_t derecho) {
+    Valor resultado = Valor::NuevoHash();
+    ValorHash& h = resultado.ComoHash();
+    h.Reservar(7);
+    h.Asignar("tipo", Valor::Texto("barcode"));
+    h.Asignar("barcodeTipo", Valor::Texto(tipo));
+    h.Asignar("texto", Valor::Texto(texto));
+    h.Asignar("bits", Valor::Texto(bits));
+    h.Asignar("margenIzquierdoModulos", Valor::Entero(izquierdo));
+    h.Asignar("margenDerechoModulos", Valor::Entero(derecho));
+    h.Asignar("mostrarTexto", Valor::Logico(true));
+    return resultado;
+}
+
+Valor TBarcodeUtil::Crear(const Valor& contenido, const Valor& tipo) const {
+    const std::string_view canonico = NormalizarTipo(tipo);
+    if (canonico.empty()) return Error(kErrorTipo);
+
+    std::string almacen;
+    const std::string_view texto = ValorAStringVista(contenido, almacen);
+
+    // EAN comes before the empty test: its own length message covers "".
+    if (canonico == "EAN13") return CrearEAN13(texto);
+    if (canonico == "EAN8") return CrearEAN8(texto);
+    if (texto.empty()) return Error(kErrorVacio);
+
+    if (canonico == "CODE128" || canonico == "EAN128")
+        return CrearCode128(texto, Valor::Logico(canonico == "EAN128"));
+
+    // The matrix encoders read the text's bytes as they are.
+    const Valor bytes = contenido.EsTexto() ? contenido : Valor::Texto(texto);
+    if (canonico == "DATAMATRIX") {
+        Valor matriz = ZELTODATAMATRIX(bytes);
+        if (matriz.ComoArray().Vacio()) return Error(kErrorDataMatrix);
+        return ResultadoMatriz(canonico, texto, std::move(matriz), 1);
+    }
+    Valor matriz = ZELTOQRMATRIX(bytes);
+    if (matriz.ComoArray().Vacio()) return Error(kErrorQr);
+    return ResultadoMatriz(canonico, texto, std::move(matriz), 4);
+}
+
+std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
+    std::string nombre = SoloLetrasNumerosAscii(ValorAString(tipo));
+    for (char& c : nombre)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const NombreTipo& t : kNombresTipo)
+        if (nombre == t.nombre) return t.canonico;
+    return {};
+}
+
+Valor TBarcodeUtil::Error(std::string_view mensaje) const {
+    Valor resultado = Valor::NuevoHash();
+    ValorHash& h = resultado.ComoHash();
+    h.Reservar(4);
+    h.Asignar("tipo", Valor::Texto("barcode"));
+    h.Asignar("barcodeTipo", Valor::Texto(""));
+    h.Asignar("texto", Valor::Texto(""));
+    h.Asignar("error", Valor::Texto(mensaje));
+    return resultado;
+}
+
+std::string TBarcodeUtil::ValorAString(const Valor& v) const { return ovrin::ValorAString(v); }
+
+bool TBarcodeUtil::EsDigitos(std::string_view texto) const noexcept {
+    if (texto.empty()) return false;
+    for (const char c : texto)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string TBarcodeUtil::SoloLetrasNumerosAscii(std::string_view texto) const {
+    std::string resultado;
+    resultado.reserve(texto.size());
+    for (const char c : texto)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) resultado.push_back(c);
+    return resultado;
+}
+
+}  // namespace ovrin
