@@ -1,0 +1,188 @@
+// The value model: kinds, inline vs shared payloads, reference semantics and
+// the insertion-ordered hash.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "values/ErrorOvrin.h"
+#include "values/ValorArray.h"
+#include "values/ValorHash.h"
+
+using namespace ovrin;
+
+TEST(Valor, KindsAndCodes) {
+    struct Caso {
+        Valor v;
+        char codigo;
+    } casos[] = {
+        {Valor(), 'U'},
+        {Valor::Logico(true), 'L'},
+        {Valor::Entero(3), 'N'},
+        {Valor::Flotante(2.5, 1), 'N'},
+        {Valor::Texto("abc"), 'C'},
+        {Valor::Fecha(2451545), 'D'},
+        {Valor::Marca(2451545, 1000), 'T'},
+        {Valor::NuevoArray(), 'A'},
+        {Valor::NuevoHash(), 'H'},
+    };
+    for (const auto& c : casos) EXPECT_EQ(c.v.Codigo(), c.codigo);
+}
+
+TEST(Valor, NumbersKeepFormAndDecimals) {
+    Valor i = Valor::Entero(-7);
+    EXPECT_TRUE(i.EsEntero());
+    EXPECT_EQ(i.ComoEntero(), -7);
+    EXPECT_EQ(i.Decimales(), 0);
+    Valor f = Valor::Flotante(20.5, 1, 4);
+    EXPECT_FALSE(f.EsEntero());
+    EXPECT_DOUBLE_EQ(f.ComoDoble(), 20.5);
+    EXPECT_EQ(f.Decimales(), 1);
+    EXPECT_EQ(f.AnchoTexto(), 4);
+    EXPECT_EQ(Valor::Flotante(1.0, 900).Decimales(), 255);
+    // Truncation of floating values saturates instead of overflowing.
+    EXPECT_EQ(Valor::Flotante(1e300).ComoEntero(), INT64_MAX);
+    EXPECT_EQ(Valor::Flotante(-2.9).ComoEntero(), -2);
+}
+
+TEST(Valor, TextsShortAndLongAreByteStrings) {
+    const std::string corto("a\0b", 3);
+    const std::string largo(1000, 'x');
+    for (const std::string& s : {std::string(), corto, std::string(14, 'y'), std::string(15, 'z'), largo}) {
+        Valor v = Valor::Texto(s);
+        Valor copia = v;
+        Valor movido = std::move(copia);
+        EXPECT_EQ(v.ComoTexto(), s);
+        EXPECT_EQ(movido.ComoTexto(), s);
+        EXPECT_TRUE(copia.EsNil());
+        copia = v;
+        v = Valor::Entero(1);
+        EXPECT_EQ(copia.ComoTexto(), s);
+    }
+}
+
+TEST(Valor, ContainersAreSharedByReference) {
+    Valor h = Valor::NuevoHash();
+    Valor otro = h;
+    otro.ComoHash().Asignar("k", Valor::Entero(1));
+    EXPECT_EQ(h.ComoHash().Tamano(), 1u);
+    EXPECT_TRUE(h.MismaInstancia(otro));
+    EXPECT_FALSE(h.MismaInstancia(Valor::NuevoHash()));
+
+    Valor a = Valor::NuevoArray();
+    Valor b = a;
+    b.ComoArray().Agregar(Valor::Texto("x"));
+    EXPECT_EQ(a.ComoArray().Tamano(), 1u);
+}
+
+TEST(ValorArray, OneBasedAccessAndErrors) {
+    auto a = ValorArray::ConLongitud(2);
+    EXPECT_TRUE(a->En(1).EsNil());
+    a->Poner(2, Valor::Entero(5));
+    EXPECT_EQ(a->En(2).ComoEntero(), 5);
+    EXPECT_THROW(a->En(0), ErrorOvrin);
+    EXPECT_THROW(a->En(3), ErrorOvrin);
+    a->Agregar(Valor::Flotante(1.5, 1));
+    a->Agregar(Valor::Entero(-1));
+    EXPECT_EQ(a->BuscarNumero(1.5), 3u);
+    EXPECT_EQ(a->BuscarNumero(9), 0u);
+}
+
+TEST(ValorArray, DeepCopyCopiesNestedContainers) {
+    Valor interior = Valor::NuevoHash();
+    interior.ComoHash().Asignar("a", Valor::Entero(1));
+    auto a = Crear<ValorArray>();
+    a->Agregar(interior);
+    auto plana = a->Copiar();
+    auto profunda = a->CopiarProfundo();
+    interior.ComoHash().Asignar("b", Valor::Entero(2));
+    EXPECT_EQ(plana->En(1).ComoHash().Tamano(), 2u);
+    EXPECT_EQ(profunda->En(1).ComoHash().Tamano(), 1u);
+}
+
+namespace {
+std::string Claves(const ValorHash& h) {
+    std::string r;
+    for (const auto& [k, v] : h.Entradas()) {
+        if (!r.empty()) r += ",";
+        r += k.EsTexto() ? std::string(k.ComoTexto()) : std::string(1, k.Codigo());
+    }
+    return r;
+}
+}  // namespace
+
+// Small hashes are scanned and large ones indexed; both must behave alike.
+class ValorHashOrden : public ::testing::TestWithParam<int> {};
+
+TEST_P(ValorHashOrden, ReplaceInPlaceAppendAndDeleteKeepOrder) {
+    ValorHash h;
+    const int relleno = GetParam();
+    for (int i = 0; i < relleno; ++i) h.Asignar("r" + std::to_string(i), Valor::Entero(i));
+    h.Asignar("b", Valor::Entero(1));
+    h.Asignar("a", Valor::Entero(2));
+    h.Asignar("c", Valor::Entero(3));
+    h.Asignar("b", Valor::Entero(10));  // replaced where it stands
+    h.Borrar("a");
+    h.Borrar("missing");
+    h.Asignar("a", Valor::Entero(4));  // appended again at the end
+    std::string esperado;
+    for (int i = 0; i < relleno; ++i) esperado += "r" + std::to_string(i) + ",";
+    EXPECT_EQ(Claves(h), esperado + "b,c,a");
+    EXPECT_EQ(h.Obtener("b").ComoEntero(), 10);
+    EXPECT_EQ(h.Obtener("a").ComoEntero(), 4);
+    for (int i = 0; i < relleno; ++i) EXPECT_EQ(h.Obtener("r" + std::to_string(i)).ComoEntero(), i);
+    EXPECT_THROW(h.Obtener("A"), ErrorOvrin);
+}
+
+TEST_P(ValorHashOrden, KeysAreExactBytes) {
+    ValorHash h;
+    for (int i = 0; i < GetParam(); ++i) h.Asignar("r" + std::to_string(i), Valor());
+    h.Asignar("Key", Valor::Entero(1));
+    EXPECT_EQ(h.Buscar("key"), nullptr);
+    EXPECT_EQ(h.Buscar(" Key"), nullptr);
+    EXPECT_EQ(h.Buscar(std::string_view("Key\0", 4)), nullptr);
+    ASSERT_NE(h.Buscar("Key"), nullptr);
+}
+
+TEST_P(ValorHashOrden, CaseInsensitiveLookupAnswersAsTheOrderedWalk) {
+    ValorHash h;
+    for (int i = 0; i < GetParam(); ++i) h.Asignar("r" + std::to_string(i), Valor());
+    h.Asignar("a", Valor::Entero(1));
+    h.Asignar("A", Valor::Entero(2));
+    h.Asignar(Valor::Entero(5), Valor::Entero(3));
+    ASSERT_NE(h.BuscarSinCaja(" a "), nullptr);
+    EXPECT_EQ(h.BuscarSinCaja(" a ")->ComoEntero(), 1);  // first inserted wins
+    h.Borrar("a");
+    EXPECT_EQ(h.BuscarSinCaja("a")->ComoEntero(), 2);
+    h.Asignar("\tx  ", Valor::Entero(7));  // leading tab and trailing spaces are trimmed
+    EXPECT_EQ(h.BuscarSinCaja("X")->ComoEntero(), 7);
+    EXPECT_EQ(h.BuscarSinCaja("5"), nullptr);  // only text keys take part
+    EXPECT_EQ(h.BuscarSinCaja("x\t"), nullptr);  // a trailing tab is not trimmed
+}
+
+INSTANTIATE_TEST_SUITE_P(ChicoYGrande, ValorHashOrden, ::testing::Values(0, 3, 40));
+
+TEST(ValorHash, KeyKinds) {
+    ValorHash h;
+    h.Asignar(Valor::Entero(5), Valor::Texto("cinco"));
+    EXPECT_EQ(h.Obtener(Valor::Flotante(5.0)).ComoTexto(), "cinco");  // numbers match by value
+    h.Asignar(Valor::Fecha(2451545), Valor::Entero(1));
+    EXPECT_NE(h.Buscar(Valor::Fecha(2451545)), nullptr);
+    EXPECT_EQ(h.Buscar(Valor::Marca(2451545, 0)), nullptr);
+    for (const Valor& mala : {Valor(), Valor::Logico(true), Valor::NuevoArray(), Valor::NuevoHash()}) {
+        EXPECT_THROW(h.Asignar(mala, Valor()), ErrorOvrin);
+        EXPECT_THROW(h.Buscar(mala), ErrorOvrin);
+    }
+}
+
+TEST(ValorHash, CopiesShareOrDuplicateNestedContainers) {
+    ValorHash h;
+    for (int i = 0; i < 20; ++i) h.Asignar("k" + std::to_string(i), Valor::NuevoHash());
+    auto plana = h.Copiar();
+    auto profunda = h.CopiarProfundo();
+    h.Obtener("k3").ComoHash().Asignar("x", Valor());
+    h.Asignar("nueva", Valor());
+    EXPECT_EQ(plana->Tamano(), 20u);
+    EXPECT_EQ(plana->Obtener("k3").ComoHash().Tamano(), 1u);
+    EXPECT_EQ(profunda->Obtener("k3").ComoHash().Tamano(), 0u);
+    EXPECT_NE(profunda->Buscar("k19"), nullptr);
+}
