@@ -1,0 +1,334 @@
+// Lifecycle, evaluation entries and the interpretive pipeline.
+#include <string>
+#include <vector>
+
+#include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Operaciones.h"
+#include "functions/TFuncFormulas.h"
+#include "values/Ayudantes.h"
+#include "values/Conversiones.h"
+
+namespace ovrin {
+
+namespace {
+
+Ref<ValorHash> HashNuevo() { return Crear<ValorHash>(); }
+
+}  // namespace
+
+// Counts one level of evaluation for as long as it lives.
+struct TEvaluadorFormulas::Nivel {
+    TEvaluadorFormulas& e;
+    explicit Nivel(TEvaluadorFormulas& ev) : e(ev) { ++e.profundidad_; }
+    ~Nivel() { --e.profundidad_; }
+    bool Excedido() const noexcept { return e.profundidad_ > kProfundidadMaxima; }
+    Nivel(const Nivel&) = delete;
+    Nivel& operator=(const Nivel&) = delete;
+};
+
+// --- Lifecycle -------------------------------------------------------------------
+
+TEvaluadorFormulas::TEvaluadorFormulas(const Valor& opciones, Ref<TFuncFormulas> biblioteca) {
+    Init(opciones, std::move(biblioteca));
+}
+
+TEvaluadorFormulas::~TEvaluadorFormulas() = default;
+
+bool TEvaluadorFormulas::Ofrece(Operacion) const noexcept { return true; }
+
+TEvaluadorFormulas& TEvaluadorFormulas::Init(const Valor& opciones, Ref<TFuncFormulas> biblioteca) {
+    hOpciones = opciones.EsHash() ? opciones.RefHash() : HashNuevo();
+    Valor constantes = QZCOLORCONSTANTS();
+    hConstantes = constantes.RefHash();
+    hConstantes->Asignar("CRLF", Valor::Texto("\r\n"));
+    hConstantes->Asignar("NULL", Valor());
+    hConstantes->Asignar("TRUE", Valor::Logico(true));
+    hConstantes->Asignar("FALSE", Valor::Logico(false));
+    hVariablesResolviendo = HashNuevo();
+    hEstadoEjecucion = EstadoEjecucionPorDefecto().RefHash();
+    hFormulaPlanCache = HashNuevo();
+    hExecutablePlanCache = HashNuevo();
+    hResolvedVariableCache = HashNuevo();
+    cLastError.clear();
+    oFuncFormulas = std::move(biblioteca);
+    lCreated = false;
+    vacio_ = Valor::NuevoHash();
+    OlvidarCompilados();
+    return *this;
+}
+
+TEvaluadorFormulas& TEvaluadorFormulas::Create() {
+    if (!oFuncFormulas) {
+        oFuncFormulas = Crear<TFuncFormulas>();
+        oFuncFormulas->Create();
+    }
+    lCreated = true;
+    return *this;
+}
+
+Valor TEvaluadorFormulas::End() {
+    hOpciones = HashNuevo();
+    hConstantes = HashNuevo();
+    hVariablesResolviendo = HashNuevo();
+    hEstadoEjecucion = HashNuevo();
+    hFormulaPlanCache = HashNuevo();
+    hExecutablePlanCache = HashNuevo();
+    hResolvedVariableCache = HashNuevo();
+    if (oFuncFormulas) oFuncFormulas->End();
+    oFuncFormulas = nullptr;
+    lCreated = false;
+    OlvidarCompilados();
+    return Valor();
+}
+
+void TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
+    hOpciones = opciones.EsHash() ? opciones.RefHash() : HashNuevo();
+    ClearResolvedVariableCache();
+}
+
+TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> biblioteca) {
+    oFuncFormulas = std::move(biblioteca);
+    return *this;
+}
+
+TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(const Valor& biblioteca) {
+    TFuncFormulas* f = biblioteca.ObjetoComo<TFuncFormulas>();
+    return SetFuncFormulas(f ? Ref<TFuncFormulas>(f) : Ref<TFuncFormulas>());
+}
+
+// --- Entries ------------------------------------------------------------------------
+
+Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) {
+    cLastError.clear();
+    return EvaluarFormula(formula, variables);
+}
+
+Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
+    std::string almacen;
+    return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::ResolverTexto(const Valor& formula, const Valor& variables) {
+    return ValorATexto(EvaluarFormula(formula, variables));
+}
+
+Valor TEvaluadorFormulas::EvaluarTexto(const Valor& formula, const Valor& variables) {
+    return ResolverTexto(formula, variables);
+}
+
+bool TEvaluadorFormulas::EsResultadoError(const Valor&, const Valor&) { return !cLastError.empty(); }
+
+Valor TEvaluadorFormulas::GetLastError() { return Valor::Texto(cLastError); }
+
+void TEvaluadorFormulas::ResetLastError() { cLastError.clear(); }
+
+Valor TEvaluadorFormulas::ErrorValue(const Valor& mensaje) {
+    cLastError = ovrin::ValorAString(mensaje);
+    return Valor::Texto(cLastError);
+}
+
+Valor TEvaluadorFormulas::ErrorTexto(std::string mensaje) {
+    cLastError = std::move(mensaje);
+    return Valor::Texto(cLastError);
+}
+
+Valor TEvaluadorFormulas::ErrorExpresion(std::string_view operando) {
+    std::string m;
+    m.reserve(operando.size() + 24);
+    m.append("[Expresion no valida: ").append(operando).append("]");
+    return ErrorTexto(std::move(m));
+}
+
+Valor TEvaluadorFormulas::ValorATexto(const Valor& valor) {
+    if (valor.EsNil()) return Valor::Texto("");
+    if (valor.EsLogico()) return Valor::Texto(valor.ComoLogico() ? "true" : "false");
+    if (valor.EsTexto()) return valor;
+    return Valor::Texto(ovrin::ValorAString(valor));
+}
+
+// --- The pipeline ------------------------------------------------------------------
+
+Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& variables) {
+    std::string_view t = escaner::QuitarParentesis(texto);
+    if (t.empty()) return Valor::Texto("");
+    Nivel nivel(*this);
+    // Nesting that deep only comes from a pathological text; answering it
+    // as an invalid operand keeps the recursion off the end of the stack.
+    if (nivel.Excedido()) return ErrorExpresion(t);
+    if (const Valor* plan = PlanCompilado(t)) return EvaluarNodo(plan->ComoHash(), variables);
+    Valor registro = Clasificar(t);
+    return EvaluarClasificado(t, registro.ComoHash(), variables);
+}
+
+namespace {
+
+enum class TipoAnalisis { Literal, Not, Or, And, Comparacion, Suma, Aritmetica, Funcion, Argumento };
+
+TipoAnalisis TipoDe(const ValorHash& registro) {
+    const Valor* t = registro.Buscar("tipo");
+    std::string_view s = (t && t->EsTexto()) ? t->ComoTexto() : std::string_view();
+    if (s == "literal") return TipoAnalisis::Literal;
+    if (s == "not") return TipoAnalisis::Not;
+    if (s == "or") return TipoAnalisis::Or;
+    if (s == "and") return TipoAnalisis::And;
+    if (s == "comparacion") return TipoAnalisis::Comparacion;
+    if (s == "suma") return TipoAnalisis::Suma;
+    if (s == "aritmetica") return TipoAnalisis::Aritmetica;
+    if (s == "funcion") return TipoAnalisis::Funcion;
+    return TipoAnalisis::Argumento;
+}
+
+const Valor& Campo(const ValorHash& registro, std::string_view clave) {
+    static const Valor kNil;
+    const Valor* v = registro.Buscar(clave);
+    return v ? *v : kNil;
+}
+
+std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
+
+const ValorArray* ArrayDe(const Valor& v) { return v.EsArray() ? &v.ComoArray() : nullptr; }
+
+}  // namespace
+
+Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const ValorHash& registro,
+                                             const Valor& variables) {
+    switch (TipoDe(registro)) {
+        case TipoAnalisis::Literal:
+        case TipoAnalisis::Argumento: return ResolverOperando(texto, variables);
+        case TipoAnalisis::Not:
+            return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
+        case TipoAnalisis::Or:
+        case TipoAnalisis::And: {
+            const bool esOr = TipoDe(registro) == TipoAnalisis::Or;
+            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
+                for (const Valor& p : partes->Elementos()) {
+                    const bool cumple = CumpleVista(TextoDe(p), variables);
+                    if (esOr && cumple) return Valor::Logico(true);
+                    if (!esOr && !cumple) return Valor::Logico(false);
+                }
+            }
+            return Valor::Logico(!esOr);
+        }
+        case TipoAnalisis::Comparacion: {
+            Valor izquierda = EvaluarVista(TextoDe(Campo(registro, "left")), variables);
+            Valor derecha = EvaluarVista(TextoDe(Campo(registro, "right")), variables);
+            return Valor::Logico(
+                operaciones::Comparar(izquierda, TextoDe(Campo(registro, "operator")), derecha));
+        }
+        case TipoAnalisis::Suma: {
+            std::vector<Valor> valores;
+            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
+                valores.reserve(partes->Tamano());
+                for (const Valor& p : partes->Elementos()) valores.push_back(EvaluarVista(TextoDe(p), variables));
+            }
+            return operaciones::AplicarSuma(valores);
+        }
+        case TipoAnalisis::Aritmetica: {
+            const ValorArray* pares = ArrayDe(Campo(registro, "partes"));
+            if (!pares) return ErrorTexto("[Expresion no valida]");
+            return EvaluarAritmetica(*pares, variables);
+        }
+        case TipoAnalisis::Funcion: return EvaluarFuncion(texto, registro, variables);
+    }
+    return Valor();
+}
+
+Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables) {
+    const Valor& nombre = Campo(registro, "funcion");
+    const std::string_view clave = TextoDe(Campo(registro, "clave"));
+    const ValorArray* argumentos = ArrayDe(Campo(registro, "argumentos"));
+    if (clave == "IF" || clave == "COND" || clave == "IIF") return IIfVista(texto, argumentos, variables);
+    if (EsMotor(TextoDe(nombre))) return MotorVista(TextoDe(nombre), argumentos, variables);
+    std::vector<Valor> valores;
+    if (argumentos) {
+        valores.reserve(argumentos->Tamano());
+        for (const Valor& a : argumentos->Elementos()) {
+            std::string_view t = TextoDe(a);
+            valores.push_back(t.empty() ? Valor::Texto("") : EvaluarVista(t, variables));
+        }
+    }
+    return LlamarBiblioteca(nombre, valores);
+}
+
+Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores) {
+    if (!oFuncFormulas) {
+        std::string m("[Funcion no implementada: ");
+        m.append(TextoDe(nombre)).append("]");
+        return ErrorTexto(std::move(m));
+    }
+    Valor r = oFuncFormulas->Ejecutar(nombre, valores);
+    if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
+    return r;
+}
+
+// --- Single operands -------------------------------------------------------------------
+
+Valor TEvaluadorFormulas::ResolverArgumentoFuncion(const Valor& texto, const Valor& variables) {
+    std::string almacen;
+    return ResolverOperando(ValorAStringVista(texto, almacen), variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& variables) {
+    std::string_view t = escaner::QuitarParentesis(texto);
+    if (t.empty()) return Valor::Texto("");
+    const char primero = t.front();
+    if ((primero == '"' || primero == '\'') && t.back() == primero) {
+        std::string_view dentro = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string_view();
+        return Valor::Texto(escaner::Desescapar(dentro, primero));
+    }
+    if (escaner::EsTextoNumerico(t)) {
+        Valor n = TextoANumero(t);
+        return t.find('.') != std::string_view::npos ? n : ParteEntera(n);
+    }
+    if (auto verdad = operaciones::PalabraDeVerdad(t)) return Valor::Logico(*verdad);
+    if (const Valor* constante = BuscarConstante(t)) return *constante;
+    if (const Valor* v = HashBuscar(variables, t)) return ResolverVariable(t, *v, variables);
+    if (t.size() > 1 && t.front() == '@') {
+        std::string nombre;
+        for (std::string_view prefijo : {std::string_view("VAR."), std::string_view("SUM.")}) {
+            nombre.assign(prefijo).append(t.substr(1));
+            if (HashBuscar(variables, nombre)) return VariableVista(nombre, variables);
+        }
+    }
+    if (escaner::EsLlamada(t)) return EvaluarVista(t, variables);
+    if (escaner::EsIdentificador(t)) return NoEncontrada(t);
+    return ErrorExpresion(t);
+}
+
+// --- Helpers carried by the class ----------------------------------------------------------
+
+Valor TEvaluadorFormulas::ValorAString(const Valor& valor) { return Valor::Texto(ovrin::ValorAString(valor)); }
+
+bool TEvaluadorFormulas::EsNumerico(const Valor& valor) { return ovrin::EsNumerico(valor); }
+
+Valor TEvaluadorFormulas::ArgAt(const Valor& lista, const Valor& posicion, const Valor& defecto) {
+    if (!posicion.EsNumero()) return defecto;
+    return ovrin::ArgAt(lista, posicion.ComoEntero(), defecto);
+}
+
+bool TEvaluadorFormulas::HashHasKey(const Valor& contenedor, const Valor& clave) {
+    return ovrin::HashHasKey(contenedor, clave);
+}
+
+Valor TEvaluadorFormulas::HashGet(const Valor& contenedor, const Valor& clave, const Valor& defecto) {
+    return ovrin::HashGet(contenedor, clave, defecto);
+}
+
+Valor TEvaluadorFormulas::HashMerge(const Valor& base, const Valor& overlay) { return ovrin::HashMerge(base, overlay); }
+
+Valor TEvaluadorFormulas::HashMergeVariables(const Valor& base, const Valor& overlay) {
+    return ovrin::HashMergeVariables(base, overlay);
+}
+
+bool TEvaluadorFormulas::StartsWith(const Valor& texto, const Valor& prefijo) {
+    std::string a, b;
+    return ovrin::StartsWith(ValorAStringVista(texto, a), ValorAStringVista(prefijo, b));
+}
+
+bool TEvaluadorFormulas::EndsWith(const Valor& texto, const Valor& sufijo) {
+    std::string a, b;
+    return ovrin::EndsWith(ValorAStringVista(texto, a), ValorAStringVista(sufijo, b));
+}
+
+}  // namespace ovrin

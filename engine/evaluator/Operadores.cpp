@@ -1,0 +1,298 @@
+// Operators, comparison and truth.
+#include <cmath>
+#include <string>
+
+#include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Operaciones.h"
+#include "functions/TFuncFormulas.h"
+#include "values/Ayudantes.h"
+#include "values/Conversiones.h"
+#include "values/ErrorOvrin.h"
+#include "values/ValorArray.h"
+#include "values/ValorHash.h"
+
+namespace ovrin {
+
+namespace operaciones {
+
+namespace {
+
+// Whole values below this magnitude print as their exact digits, so their
+// text form reads back as the same integer.
+constexpr double kEnteroExacto = 1e15;
+constexpr double kLimiteEntero = 9223372036854775808.0;  // 2^63
+
+}  // namespace
+
+Valor Releer(const Valor& v) {
+    if (v.EsNumero()) {
+        if (v.EsEntero()) return Valor::Entero(v.ComoEntero());
+        const double d = v.ComoDoble();
+        if (d == std::trunc(d) && std::fabs(d) < kEnteroExacto) return Valor::Entero(static_cast<std::int64_t>(d));
+    }
+    std::string almacen;
+    return TextoANumero(ValorAStringVista(v, almacen));
+}
+
+Valor Integral(const Valor& n) {
+    if (!n.EsNumero() || n.EsEntero()) return n;
+    const double d = n.ComoDoble();
+    if (d == std::trunc(d) && d >= -kLimiteEntero && d < kLimiteEntero) {
+        return Valor::Entero(static_cast<std::int64_t>(d));
+    }
+    return n;
+}
+
+Valor Operar(const Valor& a, char op, const Valor& b) {
+    if (a.EsEntero() && b.EsEntero() && op != '/') {
+        const std::int64_t x = a.ComoEntero();
+        const std::int64_t y = b.ComoEntero();
+        std::int64_t r = 0;
+        bool desborda = false;
+        switch (op) {
+            case '+': desborda = __builtin_add_overflow(x, y, &r); break;
+            case '-': desborda = __builtin_sub_overflow(x, y, &r); break;
+            case '*': desborda = __builtin_mul_overflow(x, y, &r); break;
+            default: return a;
+        }
+        if (!desborda) return Valor::Entero(r);
+    }
+    const double x = a.ComoDoble();
+    const double y = b.ComoDoble();
+    const int da = a.EsEntero() ? 0 : a.Decimales();
+    const int db = b.EsEntero() ? 0 : b.Decimales();
+    switch (op) {
+        case '+': return Valor::Flotante(x + y, std::max(da, db));
+        case '-': return Valor::Flotante(x - y, std::max(da, db));
+        case '*': return Valor::Flotante(x * y, da + db);
+        case '/': return y == 0 ? Valor::Entero(0) : Valor::Flotante(x / y, 2);
+        default: return a;
+    }
+}
+
+Valor AplicarSuma(std::span<const Valor> valores) {
+    bool numeros = true;
+    for (const Valor& v : valores) {
+        if (!v.EsNumero()) {
+            numeros = false;
+            break;
+        }
+    }
+    if (numeros) {
+        Valor total = Valor::Entero(0);
+        for (const Valor& v : valores) total = Operar(total, '+', Releer(v));
+        return Integral(total);
+    }
+    std::string r;
+    std::string almacen;
+    for (const Valor& v : valores) {
+        if (v.EsLogico()) {
+            r.append(v.ComoLogico() ? "true" : "false");
+        } else {
+            r.append(ValorAStringVista(v, almacen));  // nil adds nothing
+        }
+    }
+    return Valor::Texto(r);
+}
+
+std::optional<bool> PalabraDeVerdad(std::string_view texto) noexcept {
+    std::string_view t = RecortarAmbos(texto);
+    if (t.size() > 5) return std::nullopt;
+    char buffer[5];
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        buffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view u(buffer, t.size());
+    // "S\xC3\x8D" is "SÍ" in UTF-8; only ASCII letters are upper-cased, so
+    // its lower-case spellings are not truth words.
+    if (u == "TRUE" || u == ".T." || u == "T" || u == "YES" || u == "SI" || u == "S\xC3\x8D" || u == "1") return true;
+    if (u == "FALSE" || u == ".F." || u == "F" || u == "NO" || u == "0" || u.empty()) return false;
+    return std::nullopt;
+}
+
+bool EsVacio(const Valor& v) noexcept {
+    switch (v.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return !v.ComoLogico();
+        case TipoValor::Numero: return v.EsEntero() ? v.ComoEntero() == 0 : v.ComoDoble() == 0;
+        case TipoValor::Texto: return EsTextoEnBlanco(v.ComoTexto());
+        case TipoValor::Fecha: return v.ComoDia() == kFechaVacia;
+        case TipoValor::Marca: return v.ComoDia() == kFechaVacia;
+        case TipoValor::Array: return v.ComoArray().Vacio();
+        case TipoValor::Hash: return v.ComoHash().Vacio();
+        case TipoValor::Objeto: return false;  // the system's objects always carry data
+        case TipoValor::Callable: return false;
+    }
+    return false;
+}
+
+bool Veraz(const Valor& v) {
+    if (v.EsLogico()) return v.ComoLogico();
+    std::string almacen;
+    if (auto palabra = PalabraDeVerdad(ValorAStringVista(v, almacen))) return *palabra;
+    return !EsVacio(v);
+}
+
+namespace {
+
+bool Iguales(const Valor& a, const Valor& b) {
+    switch (a.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
+        case TipoValor::Numero:
+            if (a.EsEntero() && b.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+            return a.ComoDoble() == b.ComoDoble();
+        case TipoValor::Texto: return a.ComoTexto() == b.ComoTexto();
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return a.MismaInstancia(b);
+    }
+    return false;
+}
+
+bool Ordenar(const Valor& a, std::string_view op, const Valor& b) {
+    Orden o;
+    if (a.EsNumero() && a.EsEntero() && b.EsEntero()) {
+        const std::int64_t x = a.ComoEntero();
+        const std::int64_t y = b.ComoEntero();
+        o = x < y ? Orden::Menor : (x > y ? Orden::Mayor : Orden::Igual);
+    } else {
+        o = CompararOrden(a, b);
+    }
+    if (o == Orden::SinOrden) {
+        throw ErrorOvrin("BASE", kErrorArgumento, "Argument error: values without an order", std::string(op));
+    }
+    if (op == ">") return o == Orden::Mayor;
+    if (op == "<") return o == Orden::Menor;
+    if (op == ">=") return o != Orden::Menor;
+    return o != Orden::Mayor;  // "<="
+}
+
+bool CompararMismaForma(const Valor& izquierda, std::string_view operador, const Valor& derecha) {
+    const bool desigualdad = operador == "!=" || operador == "<>";
+    if (izquierda.Tipo() != derecha.Tipo()) return desigualdad;
+    if (operador == "==") return Iguales(izquierda, derecha);
+    if (desigualdad) return !Iguales(izquierda, derecha);
+    if (operador == ">" || operador == "<" || operador == ">=" || operador == "<=") {
+        return Ordenar(izquierda, operador, derecha);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& derecha) {
+    if (ovrin::EsNumerico(izquierda) && ovrin::EsNumerico(derecha)) {
+        return CompararMismaForma(Releer(izquierda), operador, Releer(derecha));
+    }
+    return CompararMismaForma(izquierda, operador, derecha);
+}
+
+bool EsFalloDeBiblioteca(const Valor& v) noexcept {
+    if (!v.EsTexto()) return false;
+    std::string_view t = v.ComoTexto();
+    static constexpr std::string_view kPrefijo = "[funcion ";
+    if (t.size() < kPrefijo.size() + 1 || t.back() != ']') return false;
+    for (std::size_t i = 0; i < kPrefijo.size(); ++i) {
+        char c = t[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kPrefijo[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace operaciones
+
+// --- Arithmetic ---------------------------------------------------------------------
+
+Valor TEvaluadorFormulas::EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables) {
+    if (!partes.EsArray()) return ErrorTexto("[Expresion no valida]");
+    return EvaluarAritmetica(partes.ComoArray(), variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor& variables) {
+    Valor acumulado;
+    bool hay = false;
+    std::string almacen;
+    for (const Valor& par : pares.Elementos()) {
+        static const Valor kNil;
+        const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
+        const Valor& operandoV = (e && e->size() >= 1) ? (*e)[0] : kNil;
+        const Valor& operadorV = (e && e->size() >= 2) ? (*e)[1] : kNil;
+        std::string_view operando = operandoV.EsTexto() ? operandoV.ComoTexto() : std::string_view();
+        Valor valor = EvaluarVista(operando, variables);
+        if (!hay) {
+            acumulado = std::move(valor);
+            hay = true;
+            continue;
+        }
+        std::string_view op = ValorAStringVista(operadorV, almacen);
+        const bool numericos = ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor);
+        if (op == "-" && !numericos) {
+            // Not two numbers: a difference of dates, in days.
+            if (!oFuncFormulas) return ErrorExpresion(operando);
+            Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
+            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(operando);
+            acumulado = std::move(dias);
+            continue;
+        }
+        if (!numericos) return ErrorExpresion(operando);
+        const char c = op.size() == 1 ? op.front() : '\0';
+        acumulado = (c == '-' || c == '*' || c == '/') ? operaciones::Operar(operaciones::Releer(acumulado), c,
+                                                                              operaciones::Releer(valor))
+                                                       : operaciones::Releer(acumulado);
+    }
+    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto("[Expresion no valida]");
+    return operaciones::Integral(acumulado);
+}
+
+// --- Comparison and truth ------------------------------------------------------------------
+
+bool TEvaluadorFormulas::CompararValores(const Valor& izquierda, const Valor& operador, const Valor& derecha) {
+    std::string almacen;
+    return operaciones::Comparar(izquierda, ValorAStringVista(operador, almacen), derecha);
+}
+
+Valor TEvaluadorFormulas::ValorBooleanoCondicion(const Valor& texto) {
+    std::string almacen;
+    auto palabra = operaciones::PalabraDeVerdad(ValorAStringVista(texto, almacen));
+    return palabra ? Valor::Logico(*palabra) : Valor();
+}
+
+TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionVista(std::string_view condicion, const Valor& variables) {
+    std::string_view t = escaner::Recortar(condicion);
+    if (t.empty()) return Motivo::Cumple;
+    if (auto palabra = operaciones::PalabraDeVerdad(t)) return *palabra ? Motivo::Cumple : Motivo::Falsa;
+    Valor r = EvaluarVista(t, variables);
+    if (r.EsTexto() && r.ComoTexto().find('[') != std::string_view::npos) return Motivo::NoValida;
+    return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
+}
+
+bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& variables) {
+    return CondicionVista(condicion, variables) == Motivo::Cumple;
+}
+
+Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
+    std::string almacen;
+    Motivo m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    Valor r = Valor::NuevoHash();
+    ValorHash& h = r.ComoHash();
+    h.Asignar("lVisible", Valor::Logico(m == Motivo::Cumple));
+    h.Asignar("cMotivo", Valor::Texto(m == Motivo::Cumple  ? ""
+                                      : m == Motivo::Falsa ? "condicion falsa"
+                                                           : "condicion no valida"));
+    return r;
+}
+
+bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
+    std::string almacen;
+    return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+           Motivo::Cumple;
+}
+
+}  // namespace ovrin

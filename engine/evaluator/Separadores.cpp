@@ -1,0 +1,257 @@
+// Splitting, predicates and classification of formula texts.
+#include <string>
+#include <vector>
+
+#include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Escaner.h"
+#include "values/Ayudantes.h"
+#include "values/Conversiones.h"
+
+namespace ovrin {
+
+namespace {
+
+using escaner::ParOperando;
+
+// Text form of an argument as a view (into the value, or into `almacen`).
+std::string_view Vista(const Valor& v, std::string& almacen) { return ValorAStringVista(v, almacen); }
+
+// Operator or separator bytes given as an array of one-byte texts or as
+// one text holding them all.
+std::string BytesDeLista(const Valor& lista) {
+    std::string r;
+    if (lista.EsArray()) {
+        std::string almacen;
+        for (const Valor& e : lista.ComoArray().Elementos()) r.append(Vista(e, almacen));
+    } else {
+        std::string almacen;
+        r.assign(Vista(lista, almacen));
+    }
+    return r;
+}
+
+Valor ArrayDeTextos(const std::vector<std::string_view>& partes) {
+    auto a = Crear<ValorArray>();
+    a->Elementos().reserve(partes.size());
+    for (std::string_view p : partes) a->Agregar(Valor::Texto(p));
+    return Valor::Array(std::move(a));
+}
+
+Valor ArrayDePares(const std::vector<ParOperando>& pares) {
+    auto a = Crear<ValorArray>();
+    a->Elementos().reserve(pares.size());
+    for (const ParOperando& p : pares) {
+        auto par = Crear<ValorArray>();
+        par->Agregar(Valor::Texto(p.operando));
+        par->Agregar(p.operador == 0 ? Valor() : Valor::Texto(std::string_view(&p.operador, 1)));
+        a->Agregar(Valor::Array(std::move(par)));
+    }
+    return Valor::Array(std::move(a));
+}
+
+Valor RegistroConTipo(std::string_view tipo) {
+    Valor r = Valor::NuevoHash();
+    r.ComoHash().Asignar("tipo", Valor::Texto(tipo));
+    return r;
+}
+
+}  // namespace
+
+// --- Splitters ---------------------------------------------------------------
+
+Valor TEvaluadorFormulas::SepararTopLevel(const Valor& texto, const Valor& separadores) {
+    std::string almacen;
+    std::vector<std::string_view> partes;
+    escaner::PartirNivelSuperior(Vista(texto, almacen), BytesDeLista(separadores), partes);
+    return ArrayDeTextos(partes);
+}
+
+Valor TEvaluadorFormulas::SepararPorSuma(const Valor& texto) {
+    std::string almacen;
+    std::vector<std::string_view> partes;
+    escaner::PartirNivelSuperior(Vista(texto, almacen), "+", partes);
+    return ArrayDeTextos(partes);
+}
+
+Valor TEvaluadorFormulas::SepararArgumentos(const Valor& texto) {
+    std::string almacen;
+    std::string_view t = Vista(texto, almacen);
+    std::vector<std::string_view> partes;
+    if (!escaner::Recortar(t).empty()) escaner::PartirNivelSuperior(t, ",;", partes);
+    return ArrayDeTextos(partes);
+}
+
+Valor TEvaluadorFormulas::SepararPorOperadorLogico(const Valor& texto, const Valor& operador) {
+    std::string almacen;
+    std::string almacenOp;
+    std::vector<std::string_view> partes;
+    escaner::PartirLogico(Vista(texto, almacen), Vista(operador, almacenOp), partes);
+    return ArrayDeTextos(partes);
+}
+
+Valor TEvaluadorFormulas::SepararComparacion(const Valor& texto) {
+    std::string almacen;
+    auto c = escaner::PartirComparacion(Vista(texto, almacen));
+    if (!c) return Valor();
+    Valor r = Valor::NuevoHash();
+    ValorHash& h = r.ComoHash();
+    h.Asignar("left", Valor::Texto(c->izquierda));
+    h.Asignar("operator", Valor::Texto(c->operador));
+    h.Asignar("right", Valor::Texto(c->derecha));
+    return r;
+}
+
+Valor TEvaluadorFormulas::SepararPorOperadoresAritmeticos(const Valor& texto, const Valor& operadores,
+                                                          bool permitirSigno) {
+    std::string almacen;
+    std::vector<ParOperando> pares;
+    escaner::PartirAritmetica(Vista(texto, almacen), BytesDeLista(operadores), permitirSigno, pares);
+    return ArrayDePares(pares);
+}
+
+Valor TEvaluadorFormulas::SepararPorResta(const Valor& texto) {
+    std::string almacen;
+    std::vector<ParOperando> pares;
+    escaner::PartirAritmetica(Vista(texto, almacen), "-", true, pares);
+    return ArrayDePares(pares);
+}
+
+// --- Predicates ---------------------------------------------------------------
+
+Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
+    std::string almacen;
+    return Valor::Texto(escaner::QuitarParentesis(Vista(texto, almacen)));
+}
+
+bool TEvaluadorFormulas::ParentesisExternosEnvuelvenTodo(const Valor& texto) {
+    std::string almacen;
+    return escaner::EnvuelveTodo(Vista(texto, almacen));
+}
+
+bool TEvaluadorFormulas::EsLiteralTextoCompleto(const Valor& texto) {
+    std::string almacen;
+    return escaner::EsLiteralCompleto(Vista(texto, almacen));
+}
+
+bool TEvaluadorFormulas::IsIdentifier(const Valor& texto) {
+    std::string almacen;
+    return escaner::EsIdentificador(Vista(texto, almacen));
+}
+
+bool TEvaluadorFormulas::EsLlamadaFuncion(const Valor& texto) {
+    std::string almacen;
+    return escaner::EsLlamada(Vista(texto, almacen));
+}
+
+bool TEvaluadorFormulas::ContieneLiteralTextoEnPartes(const Valor& partes) {
+    if (!partes.EsArray()) return false;
+    std::string almacen;
+    for (const Valor& p : partes.ComoArray().Elementos()) {
+        std::string_view t = escaner::Recortar(Vista(p, almacen));
+        if (t.size() >= 1 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front()) return true;
+    }
+    return false;
+}
+
+Valor TEvaluadorFormulas::NormalizarNombreFuncion(const Valor& nombre) {
+    std::string almacen;
+    return Valor::Texto(escaner::NormalizarNombre(Vista(nombre, almacen)));
+}
+
+Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) {
+    std::string almacen;
+    std::string almacenComilla;
+    std::string_view q = ValorAStringVista(comilla, almacenComilla);
+    return Valor::Texto(escaner::Desescapar(ValorAStringVista(contenido, almacen), q.empty() ? '\0' : q.front()));
+}
+
+// --- Classification -------------------------------------------------------------
+
+Valor TEvaluadorFormulas::PlanFormula(const Valor& texto) {
+    std::string almacen;
+    return Clasificar(Vista(texto, almacen));
+}
+
+Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
+    if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;
+    Valor r = Clasificacion(texto);
+    hFormulaPlanCache->Asignar(texto, r);
+    return r;
+}
+
+Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
+    if (escaner::EsLiteralCompleto(t) || escaner::EsTextoNumerico(t)) return RegistroConTipo("literal");
+
+    // A leading negation applies only when the text has no top-level .OR. or
+    // .AND.; "NOT " keeps the rest untrimmed.
+    auto mayus = [&](std::size_t n) { return AMayusculas(t.substr(0, std::min(n, t.size()))); };
+    auto sinLogicos = [&] {
+        return !escaner::TieneOperadorLogico(t, ".OR.") && !escaner::TieneOperadorLogico(t, ".AND.");
+    };
+    std::string_view negada;
+    bool esNegacion = false;
+    if (t.size() >= 4 && mayus(4) == "NOT ") {
+        if (sinLogicos()) esNegacion = true, negada = t.substr(4);
+    } else if (t.size() >= 5 && mayus(5) == ".NOT.") {
+        if (sinLogicos()) esNegacion = true, negada = escaner::Recortar(t.substr(5));
+    } else if (!t.empty() && t.front() == '!') {
+        if (sinLogicos()) esNegacion = true, negada = t.substr(1);
+    }
+    if (esNegacion) {
+        Valor r = RegistroConTipo("not");
+        r.ComoHash().Asignar("expresion", Valor::Texto(negada));
+        return r;
+    }
+
+    std::vector<std::string_view> partes;
+    for (std::string_view op : {std::string_view(".OR."), std::string_view(".AND.")}) {
+        if (!escaner::TieneOperadorLogico(t, op)) continue;
+        escaner::PartirLogico(t, op, partes);
+        Valor r = RegistroConTipo(op.size() == 4 ? "or" : "and");
+        r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
+        return r;
+    }
+
+    if (auto c = escaner::PartirComparacion(t)) {
+        Valor r = RegistroConTipo("comparacion");
+        ValorHash& h = r.ComoHash();
+        h.Asignar("left", Valor::Texto(c->izquierda));
+        h.Asignar("operator", Valor::Texto(c->operador));
+        h.Asignar("right", Valor::Texto(c->derecha));
+        return r;
+    }
+
+    escaner::PartirNivelSuperior(t, "+", partes);
+    if (partes.size() > 1) {
+        Valor r = RegistroConTipo("suma");
+        r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
+        return r;
+    }
+
+    std::vector<ParOperando> pares;
+    escaner::PartirAritmetica(t, "-", true, pares);
+    if (pares.size() <= 1) escaner::PartirAritmetica(t, "*/", false, pares);
+    if (pares.size() > 1) {
+        Valor r = RegistroConTipo("aritmetica");
+        r.ComoHash().Asignar("partes", ArrayDePares(pares));
+        return r;
+    }
+
+    if (escaner::EsLlamada(t)) {
+        const std::size_t abre = t.find('(');
+        std::string nombre = escaner::NormalizarNombre(t.substr(0, abre));
+        // The arguments run to the byte before the last one (the ")").
+        std::string_view dentro = t.substr(abre + 1, t.size() - abre - 2);
+        partes.clear();
+        if (!escaner::Recortar(dentro).empty()) escaner::PartirNivelSuperior(dentro, ",;", partes);
+        Valor r = RegistroConTipo("funcion");
+        ValorHash& h = r.ComoHash();
+        h.Asignar("funcion", Valor::Texto(nombre));
+        h.Asignar("argumentos", ArrayDeTextos(partes));
+        h.Asignar("clave", Valor::Texto(AMayusculas(escaner::Recortar(nombre))));
+        return r;
+    }
+    return RegistroConTipo("argumento");
+}
+
+}  // namespace ovrin

@@ -1,0 +1,240 @@
+// The formula evaluator: turns a formula text into a Valor against a
+// variable set.
+//
+// A formula is never parsed into a syntax tree: it is classified by a fixed
+// ladder of top-level splitters (.OR., .AND., a leading negation, one
+// comparison, "+", "-", "*" and "/", a call, a single operand) and the
+// pieces are classified again when they are evaluated. Classifications and
+// compiled plans are cached per exact text for the life of the evaluator.
+//
+// Failures are values: a text "[...]" that is also kept in `cLastError`
+// until `Evaluar`, `ResetLastError` or `Init` clears it. Only argument errors
+// of the value model (ordering values without an order) are raised.
+//
+// Every operation takes and returns Valors (predicates answer bool) and is
+// public, so that tools can call any of them by name; those marked internal
+// are not meant for layout code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "evaluator/IEvaluador.h"
+#include "values/Valor.h"
+#include "values/ValorArray.h"
+#include "values/ValorHash.h"
+
+namespace ovrin {
+
+class TFuncFormulas;
+
+class TEvaluadorFormulas : public IEvaluador {
+public:
+    // The options record, shared by reference with the execution context.
+    Ref<ValorHash> hOpciones;
+    // Named constants: the colour table, then CRLF, NULL, TRUE, FALSE.
+    Ref<ValorHash> hConstantes;
+    // Names of the user variables whose formulas are being evaluated now.
+    Ref<ValorHash> hVariablesResolviendo;
+    // The run's execution state (page, record position, neighbours...).
+    Ref<ValorHash> hEstadoEjecucion;
+    // Exact formula text -> classification record ("tipo" and its parts).
+    Ref<ValorHash> hFormulaPlanCache;
+    // Formula text -> executable plan, or false when the text has none.
+    Ref<ValorHash> hExecutablePlanCache;
+    // User-variable name as written -> the value its formula gave.
+    Ref<ValorHash> hResolvedVariableCache;
+    // The function library; nil until given or made by Create.
+    Ref<TFuncFormulas> oFuncFormulas;
+    std::string cLastError;
+    bool lCreated = false;
+
+    // New: both arguments optional; options that are not a hash count as none.
+    explicit TEvaluadorFormulas(const Valor& opciones = Valor(), Ref<TFuncFormulas> biblioteca = nullptr);
+    ~TEvaluadorFormulas() override;
+    std::string_view NombreClase() const noexcept override { return "TEvaluadorFormulas"; }
+    bool Ofrece(Operacion op) const noexcept override;
+
+    // --- Lifecycle and setters ------------------------------------------------
+    TEvaluadorFormulas& Init(const Valor& opciones = Valor(), Ref<TFuncFormulas> biblioteca = nullptr);
+    // Makes a function library (New, Create) when none is held.
+    TEvaluadorFormulas& Create();
+    // Empties every hash member, ends the library (given or made) and drops
+    // it; `cLastError` is kept. Answers nil.
+    Valor End();
+    // Options become `opciones` when it is a hash, else a new empty hash;
+    // clears the resolved-variable cache.
+    void SetOpciones(const Valor& opciones) override;
+    TEvaluadorFormulas& SetFuncFormulas(Ref<TFuncFormulas> biblioteca);
+    // The library held by an object value; anything else sets nil.
+    TEvaluadorFormulas& SetFuncFormulas(const Valor& biblioteca);
+    // State = defaults merged with `estado` (extra keys kept); clears the
+    // resolved-variable cache.
+    void SetEstadoEjecucion(const Valor& estado) override;
+    void ClearResolvedVariableCache() override;
+
+    // --- Evaluation entries ------------------------------------------------------
+    // Clears `cLastError`, then EvaluarFormula.
+    Valor Evaluar(const Valor& formula, const Valor& variables) override;
+    // ValorATexto of EvaluarFormula (EvaluarTexto is the same operation).
+    Valor EvaluarTexto(const Valor& formula, const Valor& variables) override;
+    Valor ResolverTexto(const Valor& formula, const Valor& variables);
+    // The pipeline: text form of the formula, trimmed, enclosing parentheses
+    // removed; "" for an empty text; the executable plan when the text has
+    // one; otherwise its classification. Does not clear `cLastError`.
+    Valor EvaluarFormula(const Valor& formula, const Valor& variables) override;
+    // Whether `cLastError` is set (the arguments are ignored).
+    bool EsResultadoError(const Valor& a = Valor(), const Valor& b = Valor()) override;
+    Valor GetLastError() override;
+    void ResetLastError() override;
+
+    // --- Plans -------------------------------------------------------------------
+    // The cached plan of the formula text (built once), or nil.
+    Valor CompileFormulaPlan(const Valor& formula) override;
+    // nil when the plan is not a hash.
+    Valor EvaluateFormulaPlan(const Valor& plan, const Valor& variables) override;
+    // A three-element array (conditions, true operand, false operand) or nil.
+    Valor CompileSimpleAccumulatorPlan(const Valor& plan) override;
+    bool SimpleAccumulatorFalseIsZero(const Valor& simple) override;
+    bool EvaluateSimpleAccumulatorCondition(const Valor& simple, const Valor& variables) override;
+    Valor EvaluateSimpleAccumulatorValue(const Valor& simple, bool cumple, const Valor& variables) override;
+
+    // --- Conditions --------------------------------------------------------------
+    bool CumpleCondicion(const Valor& condicion, const Valor& variables) override;
+    // {"lVisible": logical, "cMotivo": "" | "condicion falsa" | "condicion no valida"}.
+    Valor EvaluarCondicion(const Valor& condicion, const Valor& variables) override;
+
+    // --- Internal: classification and splitting ------------------------------------
+    // The classification record of a trimmed, unwrapped text (cached).
+    Valor PlanFormula(const Valor& texto);
+    Valor SepararArgumentos(const Valor& texto);
+    Valor SepararPorSuma(const Valor& texto);
+    Valor SepararPorResta(const Valor& texto);
+    // `operadores`: an array of one-byte texts (or one text of operator bytes).
+    Valor SepararPorOperadoresAritmeticos(const Valor& texto, const Valor& operadores, bool permitirSigno);
+    Valor SepararPorOperadorLogico(const Valor& texto, const Valor& operador);
+    // `separadores`: an array of one-byte texts (or one text of separator bytes).
+    Valor SepararTopLevel(const Valor& texto, const Valor& separadores);
+    // {"left", "operator", "right"} or nil.
+    Valor SepararComparacion(const Valor& texto);
+    bool ContieneLiteralTextoEnPartes(const Valor& partes);
+    bool EsLlamadaFuncion(const Valor& texto);
+    Valor NormalizarNombreFuncion(const Valor& nombre);
+    Valor QuitarParentesisExternos(const Valor& texto);
+    bool ParentesisExternosEnvuelvenTodo(const Valor& texto);
+    bool EsLiteralTextoCompleto(const Valor& texto);
+    bool IsIdentifier(const Valor& texto);
+
+    // --- Internal: operands, operators, truth --------------------------------------
+    Valor ResolverArgumentoFuncion(const Valor& texto, const Valor& variables);
+    // `partes`: the array of (operand text, operator) pairs of a split.
+    Valor EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables);
+    bool CompararValores(const Valor& izquierda, const Valor& operador, const Valor& derecha);
+    // true, false, or nil when the text is no truth word.
+    Valor ValorBooleanoCondicion(const Valor& texto);
+    // nil "", logical "true"/"false", anything else its text form.
+    Valor ValorATexto(const Valor& valor);
+
+    // --- Internal: variables and constants -----------------------------------------
+    Valor ValorVariable(const Valor& nombre, const Valor& variables);
+    Valor ResolveVariableValue(const Valor& nombre, const Valor& valor, const Valor& variables);
+    Valor VariableNoEncontrada(const Valor& nombre);
+    bool EsConstante(const Valor& nombre);
+    Valor ValorConstante(const Valor& nombre);
+
+    // --- Internal: engine functions and execution state -----------------------------
+    bool EsFuncionInternaMotor(const Valor& nombre);
+    // `argumentos`: array of unevaluated argument texts.
+    Valor ResolverFuncionInternaMotor(const Valor& nombre, const Valor& argumentos, const Valor& variables);
+    Valor ResolverIf(const Valor& formula, const Valor& argumentos, const Valor& variables);
+    Valor ResolverIIf(const Valor& formula, const Valor& argumentos, const Valor& variables);
+    Valor EstadoEjecucionPorDefecto();
+    Valor AskString(const Valor& argumentos, const Valor& variables);
+    Valor ProjectPath(const Valor& argumentos, const Valor& variables);
+    Valor Sum(const Valor& formula, const Valor& variables);
+    Valor PageBy(const Valor& clave, const Valor& variables);
+    Valor TotalPagesBy(const Valor& clave, const Valor& variables);
+    Valor ResolverClavePaginacion(const Valor& clave, const Valor& variables);
+    Valor PaginasPorClave(const Valor& clave);
+    // `registro`: the state key of the neighbour record ("hRegistroAnterior"
+    // or "hRegistroSiguiente"), or the record itself when it is a hash.
+    Valor EvaluarExpresionRegistroRelativo(const Valor& formula, const Valor& variables, const Valor& registro);
+    Valor GroupChanged(const Valor& formula, const Valor& variables, const Valor& indice);
+
+    // --- Internal: plans -----------------------------------------------------------
+    Valor BuildExecutablePlan(const Valor& texto);
+    Valor EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables);
+    bool FormulaPlanTruthy(const Valor& valor);
+    Valor BuildSimpleAccumulatorConditions(const Valor& nodo);
+    Valor BuildSimpleAccumulatorOperand(const Valor& nodo);
+    Valor EvaluateSimpleAccumulatorOperand(const Valor& operando, const Valor& variables);
+
+    // --- Internal: shared helpers ----------------------------------------------------
+    Valor ValorAString(const Valor& valor);
+    bool EsNumerico(const Valor& valor);
+    Valor ArgAt(const Valor& lista, const Valor& posicion, const Valor& defecto = Valor());
+    bool HashHasKey(const Valor& contenedor, const Valor& clave);
+    Valor HashGet(const Valor& contenedor, const Valor& clave, const Valor& defecto = Valor());
+    Valor HashMerge(const Valor& base, const Valor& overlay);
+    Valor HashMergeVariables(const Valor& base, const Valor& overlay);
+    bool StartsWith(const Valor& texto, const Valor& prefijo);
+    bool EndsWith(const Valor& texto, const Valor& sufijo);
+    // Records the text form of `mensaje` in `cLastError` and answers it.
+    Valor ErrorValue(const Valor& mensaje);
+
+    // Nesting beyond this many evaluation levels answers
+    // "[Expresion no valida: " + operand + "]" instead of recursing further.
+    static constexpr int kProfundidadMaxima = 256;
+
+private:
+    struct Nivel;
+    enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
+
+    int profundidad_ = 0;
+    // The empty variable set used when a caller passes no hash.
+    Valor vacio_;
+
+    // Hot-path forms of the operations above, on views into cached texts.
+    Valor EvaluarVista(std::string_view texto, const Valor& variables);
+    Valor EvaluarClasificado(std::string_view texto, const ValorHash& registro, const Valor& variables);
+    Valor EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables);
+    Valor EvaluarAritmetica(const ValorArray& pares, const Valor& variables);
+    Valor LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores);
+    Valor ResolverOperando(std::string_view texto, const Valor& variables);
+    Valor Clasificar(std::string_view texto);
+    Valor Clasificacion(std::string_view texto);
+    Motivo CondicionVista(std::string_view condicion, const Valor& variables);
+    bool CumpleVista(std::string_view condicion, const Valor& variables);
+    Valor VariableVista(std::string_view nombre, const Valor& variables);
+    Valor ResolverVariable(std::string_view nombre, const Valor& valor, const Valor& variables);
+    const Valor* BuscarConstante(std::string_view nombre) const;
+    Valor NoEncontrada(std::string_view nombre);
+    bool CondicionCircularidad() const;
+    bool EsMotor(std::string_view nombre) const;
+    Valor MotorVista(std::string_view nombre, const ValorArray* argumentos, const Valor& variables);
+    Valor IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables);
+    Valor ErrorTexto(std::string mensaje);
+    Valor ErrorExpresion(std::string_view operando);
+
+    // Plans: the cached plan of an unwrapped text (nullptr when it has
+    // none), plan-node evaluation, and the reset of compiled forms.
+    const Valor* PlanCompilado(std::string_view texto);
+    Valor EvaluarNodo(const ValorHash& nodo, const Valor& variables);
+    void OlvidarCompilados();
+};
+
+// Decodes the inside of a quoted literal (`contenido`, without its quotes)
+// that was delimited by the quote byte `comilla`: a doubled quote gives one,
+// then backslash escapes \n, \r, \t and backslash-any-byte; a final lone
+// backslash is kept.
+Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla);
+
+// A new hash of the "QZ.COLOR.*" constants ("#rrggbb" texts).
+Valor QZCOLORCONSTANTS();
+
+}  // namespace ovrin
