@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+
+#include "functions/TFuncFormulas.h"
+#include "functions/Ayuda.h"
+
+namespace ovrin {
+namespace {
+
+using namespace prueba;
+namespace fs = std::filesystem;
+
+// Runs each test inside a fresh temporary directory (relative names resolve
+// against the current directory, then under "public").
+class Ficheros : public ::testing::Test {
+protected:
+    void SetUp() override {
+        anterior_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("ovrin-fun-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_ / "public");
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(anterior_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    static void Escribir(const fs::path& p, const std::string& contenido) {
+        std::ofstream(p, std::ios::binary) << contenido;
+    }
+    // LoadFile in another thread: a blocking open must fail the test, not hang it.
+    Valor CargarSinBloqueo(const std::string& ruta, const fs::path& fifo = {}) {
+        auto tarea = std::async(std::launch::async, [&] { return f->LoadFile(T(ruta), T("x")); });
+        if (tarea.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ADD_FAILURE() << "LoadFile blocked on " << ruta;
+            // Give the blocked reader a writer so that the thread can end.
+            if (!fifo.empty()) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+        return tarea.get();
+    }
+
+    Ref<TFuncFormulas> f = Crear<TFuncFormulas>();
+    fs::path anterior_;
+    fs::path dir_;
+};
+
+TEST_F(Ficheros, ReadsEveryByteUnchanged) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    bytes += "\r\n\x1A\r\n";  // no line-end conversion, no end-of-file marker removed
+    bytes += std::string(200'000, 'z');
+    Escribir("datos.bin", bytes);
+    EXPECT_EQ(f->LoadFile(T("datos.bin")).ComoTexto(), bytes);
+    EXPECT_EQ(f->Ejecutar(T("qx_MemoRead"), Lista({T(" datos.bin ")})).ComoTexto(), bytes);
+    Escribir("vacio.txt", "");
+    EXPECT_TRUE(Mismo(T(""), f->LoadFile(T("vacio.txt"), T("x"))));
+}
+
+TEST_F(Ficheros, MissingFilesGiveTheDefault) {
+    EXPECT_TRUE(Mismo(T("x"), f->Ejecutar(T("LOADFILE"), Lista({T("missing.txt"), T("x")}))));
+    EXPECT_TRUE(Mismo(T(""), f->Ejecutar(T("LOADFILE"), Lista({T("")}))));
+    EXPECT_TRUE(Mismo(T("12"), f->LoadFile(T("missing.txt"), I(12))));
+    EXPECT_TRUE(Mismo(T(""), f->qx_MemoRead(T("missing.txt"))));
+    EXPECT_TRUE(Mismo(T(""), f->ResolverRutaFichero(T("   "))));
+    EXPECT_TRUE(Mismo(T(""), f->ResolverRutaFichero(NIL)));
+}
+
+TEST_F(Ficheros, CurrentDirectoryFirstThenPublic) {
+    Escribir("public/a.txt", "publico");
+    EXPECT_TRUE(Mismo(T("publico"), f->LoadFile(T("a.txt"))));
+    EXPECT_TRUE(Mismo(T("publico"), f->LoadFile(T("public/a.txt"))));
+    // A leading "public/" in any case is also tried without it, under "public".
+    EXPECT_TRUE(Mismo(T("publico"), f->LoadFile(T("PUBLIC/a.txt"))));
+    EXPECT_TRUE(Mismo(T("public/a.txt"), f->ResolverRutaFichero(T("PUBLIC/a.txt"))));
+    Escribir("a.txt", "local");
+    EXPECT_TRUE(Mismo(T("local"), f->LoadFile(T(" a.txt "))));
+    EXPECT_TRUE(Mismo(T("a.txt"), f->ResolverRutaFichero(T(" a.txt "))));
+    EXPECT_TRUE(Mismo(T("public/a.txt"), f->ResolverRutaFichero(T("public/a.txt"))));
+}
+
+TEST_F(Ficheros, OnlyRegularFilesAreOpened) {
+    fs::create_directories("dir");
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("dir")));
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("public")));
+    EXPECT_TRUE(Mismo(T(""), f->ResolverRutaFichero(T("dir"))));
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("/dev/null")));
+
+    ASSERT_EQ(::mkfifo("tubo", 0600), 0);
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("tubo", dir_ / "tubo")));
+    ASSERT_EQ(::mkfifo("public/tubo2", 0600), 0);
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("tubo2", dir_ / "public/tubo2")));
+}
+
+TEST_F(Ficheros, AFileBehindALinkIsRead) {
+    Escribir("destino.txt", "enlazado");
+    fs::create_symlink("destino.txt", "enlace.txt");
+    fs::create_directory_symlink("public", "enlace-dir");
+    EXPECT_TRUE(Mismo(T("enlazado"), f->LoadFile(T("enlace.txt"))));
+    EXPECT_TRUE(Mismo(T("x"), CargarSinBloqueo("enlace-dir")));
+}
+
+TEST_F(Ficheros, ANulInThePathNamesNoFile) {
+    Escribir("a.txt", "local");
+    EXPECT_TRUE(Mismo(T("x"), f->LoadFile(T(std::string("a.txt\0.png", 10)), T("x"))));
+}
+
+TEST_F(Ficheros, UnreadableFileGivesEmptyText) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    Escribir("secreto.txt", "no");
+    fs::permissions("secreto.txt", fs::perms::none);
+    EXPECT_TRUE(Mismo(T(""), f->LoadFile(T("secreto.txt"), T("x"))));
+}
+
+}  // namespace
+}  // namespace ovrin
