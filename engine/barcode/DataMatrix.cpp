@@ -43,7 +43,7 @@ constexpr std::uint8_t kDmPrimerRelleno = 129;
 
 constexpr bool EsDigito(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
-int RegionesPorLado(const DmTamano& t) noexcept { return (t.lado - 2) / (t.region + 2) > 1 ? 2 : 1; }
+int RegionesPorLado(const DmTamano& t) noexcept { return t.lado / (t.region + 2); }
 
 // Writes one bit of a codeword to the placement matrix, wrapping positions
 // that fall off the top or the left edge (ISO/IEC 16022 Annex F).

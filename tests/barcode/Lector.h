@@ -1,0 +1,35 @@
+// Reads encoded symbols back with zxing-cpp: the modules are rendered with
+// their quiet zone into an 8-bit grey image in memory, a few pixels per
+// module, and decoded.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ZXing/BarcodeFormat.h>
+
+#include "values/Valor.h"
+
+namespace ovrin::prueba {
+
+struct Lectura {
+    bool valida = false;
+    std::string bytes;         // the decoded content, raw bytes
+    std::string identificador; // symbology identifier, e.g. "]C1"
+};
+
+// A linear symbol: "1"/"0" modules between quiet zones of the given widths.
+Lectura LeerLineal(std::string_view bits, int margenIzquierdo, int margenDerecho, ZXing::BarcodeFormat formato);
+
+// A matrix symbol: equal-length rows of "1"/"0" with a quiet zone of
+// `margen` modules on every side.
+Lectura LeerMatriz(const std::vector<std::string>& filas, int margen, ZXing::BarcodeFormat formato);
+
+// The texts of a "matriz" array.
+std::vector<std::string> FilasDe(const Valor& matriz);
+
+// `n` pseudo-random bytes over the whole range 0..255, fixed by the seed.
+std::string BytesDePrueba(std::size_t n, unsigned semilla = 1);
+
+}  // namespace ovrin::prueba
