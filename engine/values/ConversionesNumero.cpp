@@ -57,6 +57,62 @@ int AnchoPropio(const Valor& n) noexcept {
     return d >= 1e10 || d <= -1e9 ? 20 : 10;
 }
 
+// The 15 significant digits of x > 0 as "%.14e" gives them (correctly
+// rounded, exact ties to even) and the power of ten of the first digit. The
+// fast path scales by an exact power of ten and settles the one doubtful
+// case, a scaled value ending in exactly .5, with the exact residual of the
+// product; it gives up (false) where the power would not be exact.
+bool MantisaRapida(double x, char* mantisa, int& exponente) noexcept {
+    if (!(x >= 1e-7 && x < 1e15)) return false;
+    int e2 = 0;
+    std::frexp(x, &e2);
+    // A first guess of floor(log10 x), off by at most one.
+    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    for (int intento = 0; intento < 3; ++intento) {
+        const int k = kCifrasSignificativas - 1 - e;
+        if (k < 0 || k > 22) return false;
+        const double escala = PotenciaDiez(k);
+        const double y = x * escala;
+        if (y >= 1e15) {
+            ++e;
+            continue;
+        }
+        if (y < 1e14) {
+            --e;
+            continue;
+        }
+        const double piso = std::floor(y);
+        auto m = static_cast<std::uint64_t>(piso);
+        const double fraccion = y - piso;
+        bool subir = fraccion > 0.5;
+        if (fraccion == 0.5) {
+            const double residuo = std::fma(x, escala, -y);
+            subir = residuo > 0 || (residuo == 0 && (m & 1) != 0);
+        }
+        if (subir) ++m;
+        if (m == 1'000'000'000'000'000ULL) {
+            m = 100'000'000'000'000ULL;
+            ++e;
+        }
+        std::to_chars(mantisa, mantisa + kCifrasSignificativas, m);
+        exponente = e;
+        return true;
+    }
+    return false;
+}
+
+void Mantisa(double x, char* mantisa, int& exponente) noexcept {
+    if (MantisaRapida(x, mantisa, exponente)) return;
+    char buf[48];
+    const auto fin = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kCifrasSignificativas - 1).ptr;
+    // buf holds "D.DDDDDDDDDDDDDDe[+-]XX".
+    mantisa[0] = buf[0];
+    std::memcpy(mantisa + 1, buf + 2, kCifrasSignificativas - 1);
+    const char* e = buf + kCifrasSignificativas + 2;
+    std::from_chars(e + 1, fin, exponente);
+    if (*e == '-') exponente = -exponente;
+}
+
 // Digits of |d| rounded half away from zero at `decimales` decimals, without
 // the point: the last `decimales` digits are the decimals and at least one
 // digit precedes them. The value is first taken to 15 significant digits;
@@ -64,18 +120,9 @@ int AnchoPropio(const Valor& n) noexcept {
 void CifrasDeDoble(double magnitud, int decimales, std::string& cifras) {
     cifras.clear();
     if (magnitud != 0.0) {
-        char buf[48];
-        const auto fin =
-            std::to_chars(buf, buf + sizeof buf, magnitud, std::chars_format::scientific, kCifrasSignificativas - 1).ptr;
-        // buf holds "D.DDDDDDDDDDDDDDe[+-]XX".
         char mantisa[kCifrasSignificativas];
-        mantisa[0] = buf[0];
-        std::memcpy(mantisa + 1, buf + 2, kCifrasSignificativas - 1);
         int exponente = 0;
-        const char* e = buf + kCifrasSignificativas + 2;
-        const bool negativo = *e == '-';
-        std::from_chars(e + 1, fin, exponente);
-        if (negativo) exponente = -exponente;
+        Mantisa(magnitud, mantisa, exponente);
 
         // Mantissa digits that lie at or above the last decimal place.
         const long guardadas = static_cast<long>(exponente) + 1 + decimales;
@@ -223,8 +270,11 @@ std::string TextoDeNumero(const Valor& n) {
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, n.ComoEntero()).ptr);
     }
     const double d = n.ComoDoble();
-    const std::string r = std::trunc(d) == d ? NumeroATextoFijo(n, 20, 0) : NumeroATextoFijo(n);
-    return std::string(RecortarAmbos(r));
+    std::string r = std::trunc(d) == d ? NumeroATextoFijo(n, 20, 0) : NumeroATextoFijo(n);
+    // The field is right-aligned with no trailing blanks: only the left
+    // padding goes.
+    r.erase(0, r.find_first_not_of(' '));
+    return r;
 }
 
 std::string NumeroConCeros(const Valor& n, int ancho) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "values/Conversiones.h"
@@ -192,6 +195,42 @@ TEST(NumeroATextoFijo, DecimalTiesRoundHalfAwayFromZero) {
         SCOPED_TRACE(c.esperado);
         EXPECT_EQ(RecortarAmbos(NumeroATextoFijo(F(c.valor), 30, c.decimales)), c.esperado);
     }
+}
+
+// Reference for the 15 significant digits: "%.14e" placed at 25 decimals,
+// where no further rounding happens for the magnitudes sampled below.
+std::string QuinceCifrasA25Decimales(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", x);
+    std::string cifras = std::string(1, buf[0]) + std::string(buf + 2, 14);
+    const int exponente = std::atoi(buf + 17);
+    cifras.append(static_cast<std::size_t>(exponente - 14 + 25), '0');
+    if (cifras.size() < 26) cifras.insert(0, 26 - cifras.size(), '0');
+    return cifras.substr(0, cifras.size() - 25) + "." + cifras.substr(cifras.size() - 25);
+}
+
+// The printed digits agree with "%.14e" on random values and on values whose
+// scaled form lands on or next to a tie in the 15th digit.
+TEST(NumeroATextoFijo, FifteenDigitsAgreeWithScientificFormatting) {
+    std::mt19937_64 azar(20240105);
+    std::uniform_real_distribution<double> exponente(-5.0, 15.0);
+    std::uniform_int_distribution<std::int64_t> quince(100'000'000'000'000, 999'999'999'999'999);
+    std::uniform_int_distribution<int> escala(0, 18);
+    for (int i = 0; i < 20000; ++i) {
+        double x = std::pow(10.0, exponente(azar));
+        if (i % 2 == 1) {
+            // m.5 / 10^k: a tie at the 15th digit, give or take the binary
+            // representation.
+            x = (static_cast<double>(quince(azar)) + 0.5) / std::pow(10.0, escala(azar));
+            if (i % 4 == 3) x = std::nextafter(x, i % 8 == 7 ? 0.0 : 1e300);
+        }
+        if (x >= 1e15) continue;
+        SCOPED_TRACE(testing::PrintToString(x));
+        ASSERT_EQ(RecortarAmbos(NumeroATextoFijo(F(x), 60, 25)), QuinceCifrasA25Decimales(x));
+    }
+    // An exact tie in the 15th digit goes to the even digit, as "%.14e" does.
+    EXPECT_EQ(RecortarAmbos(NumeroATextoFijo(F(1234567890123.125), 30, 3)), "1234567890123.120");
+    EXPECT_EQ(RecortarAmbos(NumeroATextoFijo(F(1234567890123.375), 30, 3)), "1234567890123.380");
 }
 
 TEST(NumeroATextoFijo, WithoutWidthUsesTheNumbersOwnWidthAndCount) {
