@@ -1,0 +1,279 @@
+// Accumulators: amounts, resets, runtime plans, shared conditions, truth of
+// conditions and the lighter variable set.
+#include <gtest/gtest.h>
+
+#include "context/FakeEvaluador.h"
+#include "context/TContextoEjecucion.h"
+#include "values/Conversiones.h"
+
+namespace ovrin::prueba {
+namespace {
+
+Valor Acumulador(std::string_view formula) { return Registro({{"formula", T(formula)}}); }
+
+struct Fixture {
+    Ref<FakeConector> conector = Crear<FakeConector>();
+    Ref<FakeEvaluador> evaluador;
+    Valor opciones;
+    Ref<TContextoEjecucion> ctx;
+
+    explicit Fixture(Valor acumVars, Ref<FakeEvaluador> e = Crear<FakeEvaluador>()) : evaluador(std::move(e)) {
+        opciones = Registro({{"hAcumVars", std::move(acumVars)}});
+        ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
+        ctx->Create();
+    }
+
+    void Registro1(Valor campos) {
+        ctx->PushRegistroDetalle(std::move(campos), N(0), N(1), Valor(), Valor());
+        ctx->AcumularDetalle();
+        ctx->PopRegistroDetalle();
+    }
+
+    const Valor* Acum(std::string_view nombre) { return ctx->GetAcumuladores().ComoHash().Buscar(nombre); }
+};
+
+TEST(ContextoAcumuladores, PlainPlanAccumulatesEachCall) {
+    auto e = Crear<FakeEvaluador>();
+    e->planes["LINEAS_FACTURA.TOTAL_LINEA"] = NodoVariable("LINEAS_FACTURA.TOTAL_LINEA");
+    Fixture f(Registro({{"TOTAL_LINEAS", Acumulador("LINEAS_FACTURA.TOTAL_LINEA")}}), e);
+    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(6).ComoLogico());  // plan usable
+    e->manejadores["LINEAS_FACTURA.TOTAL_LINEA"] = [](FakeEvaluador&, const ValorHash&) { return T("no por el plan"); };
+    EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.TOTAL_LINEAS").ComoEntero(), 0);
+    EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS"), nullptr);
+
+    f.ctx->PushRegistroDetalle(Registro({{"LINEAS_FACTURA.TOTAL_LINEA", TextoANumero("20.5")}}), N(0), N(1),
+                               Valor(), Valor());
+    f.ctx->AcumularDetalle();
+    EXPECT_DOUBLE_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoDoble(), 20.5);
+    f.ctx->AcumularDetalle();
+    EXPECT_DOUBLE_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoDoble(), 41);
+    EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.TOTAL_LINEAS").ComoDoble(), 41);
+}
+
+TEST(ContextoAcumuladores, AmountsAreReadFromTheirTextForm) {
+    struct Caso {
+        Valor monto;
+        bool creaEntrada;
+        double valor;
+    };
+    const Caso casos[] = {
+        {T("12"), true, 12},
+        {T("12abc"), true, 12},
+        {T("abc"), false, 0},
+        {T("0"), false, 0},
+        {T("[Variable no encontrada: X]"), false, 0},
+        {N(0), true, 0},
+        {Valor::Flotante(1.0 / 3.0, 2), true, 0.33},  // the decimals it displays
+        {Valor::Logico(true), false, 0},
+        {Valor(), false, 0},
+    };
+    for (const Caso& c : casos) {
+        Fixture f(Registro({{"A", Acumulador("MONTO")}}));
+        f.Registro1(Registro({{"MONTO", c.monto}}));
+        const Valor* a = f.Acum("SUM.A");
+        ASSERT_EQ(a != nullptr, c.creaEntrada) << ValorAString(c.monto);
+        if (a) {
+            EXPECT_DOUBLE_EQ(a->ComoDoble(), c.valor);
+        }
+    }
+}
+
+TEST(ContextoAcumuladores, DecimalSumsStayExact) {
+    Fixture f(Registro({{"A", Acumulador("MONTO")}}));
+    for (int i = 0; i < 10; ++i) f.Registro1(Registro({{"MONTO", TextoANumero("0.1")}}));
+    EXPECT_EQ(f.Acum("SUM.A")->ComoDoble(), 1.0);
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.A")), "1");
+}
+
+TEST(ContextoAcumuladores, FailedFormulaAddsNothingAndTheRunGoesOn) {
+    Fixture f(Registro({{"A", Acumulador("NO_EXISTE")}, {"B", Acumulador("MONTO")}}));
+    f.Registro1(Registro({{"MONTO", N(4)}}));
+    EXPECT_EQ(f.Acum("SUM.A"), nullptr);
+    EXPECT_EQ(f.Acum("SUM.B")->ComoEntero(), 4);
+}
+
+TEST(ContextoAcumuladores, SelectiveResetNames) {
+    Fixture f(Registro({{"TOTAL_LINEAS", Acumulador("MONTO")}}));
+    f.Registro1(Registro({{"MONTO", N(7)}}));
+    f.ctx->ResetAcumuladoresSeleccionados(Lista({T("TOTAL_LINEAS")}));
+    EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 0);
+    f.Registro1(Registro({{"MONTO", N(7)}}));
+    f.ctx->ResetAcumuladoresSeleccionados(Lista({T("SUM.TOTAL_LINEAS")}));
+    EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 0);
+
+    f.ctx->ResetAcumuladoresSeleccionados(Lista({T("sum.TOTAL_LINEAS"), T(""), N(3), Valor(), T("  ")}));
+    EXPECT_EQ(f.Acum("SUM.sum.TOTAL_LINEAS")->ComoEntero(), 0);
+    EXPECT_EQ(f.Acum("SUM.  ")->ComoEntero(), 0);
+    EXPECT_EQ(f.ctx->GetAcumuladores().ComoHash().Tamano(), 3u);
+
+    const Valor antes = f.ctx->GetVariables();
+    f.ctx->ResetAcumuladoresSeleccionados(T("TOTAL_LINEAS"));  // not an array: nothing at all
+    EXPECT_TRUE(f.ctx->GetVariables().MismaInstancia(antes));
+}
+
+TEST(ContextoAcumuladores, FirstFullResetIsSkippedWhenAsked) {
+    Fixture f(Registro({}));
+    f.opciones.ComoHash().Asignar("lOmitirResetInicialAcumuladores", Valor::Logico(true));
+    f.opciones.ComoHash().Asignar("hAcumuladoresIniciales", Registro({{"SUM.TOTAL_LINEAS", N(5)}}));
+    f.ctx->Create();
+    f.ctx->ResetAcumuladores();
+    EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 5);
+    EXPECT_FALSE(f.opciones.ComoHash().Obtener("lOmitirResetInicialAcumuladores").ComoLogico());
+    f.ctx->ResetAcumuladores();
+    EXPECT_TRUE(f.ctx->GetAcumuladores().ComoHash().Vacio());
+
+    // Only the logical true skips.
+    f.opciones.ComoHash().Asignar("lOmitirResetInicialAcumuladores", N(1));
+    f.ctx->ResetAcumuladoresSeleccionados(Lista({T("X")}));
+    f.ctx->ResetAcumuladores();
+    EXPECT_TRUE(f.ctx->GetAcumuladores().ComoHash().Vacio());
+}
+
+// «IF(OMEMQUERY.TIPODOC == 'A', LINEAS_FACTURA.TOTAL_LINEA, 0)» as the fake's plan.
+Valor PlanPorTipo(std::string_view tipo, Valor falso = NodoValor(N(0))) {
+    return NodoSi(NodoComparacion(NodoVariable("OMEMQUERY.TIPODOC"), "==", NodoValor(T(tipo))),
+                  NodoVariable("LINEAS_FACTURA.TOTAL_LINEA"), std::move(falso));
+}
+
+Valor Linea(std::string_view tipo, std::int64_t total) {
+    return Registro({{"OMEMQUERY.TIPODOC", T(tipo)}, {"LINEAS_FACTURA.TOTAL_LINEA", N(total)}});
+}
+
+TEST(ContextoAcumuladores, SimpleShapeFalseIsZeroLeavesNoEntry) {
+    auto e = Crear<FakeEvaluador>();
+    e->planes["IF_A"] = PlanPorTipo("A");
+    Fixture f(Registro({{"SOLO_A", Acumulador("IF_A")}}), e);
+    const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
+    EXPECT_TRUE(plan.En(5).ComoLogico());  // conditional
+    EXPECT_TRUE(plan.En(8).ComoLogico());  // simple usable
+    EXPECT_TRUE(plan.En(9).ComoLogico());  // false adds nothing
+
+    f.Registro1(Linea("B", 10));
+    EXPECT_EQ(f.Acum("SUM.SOLO_A"), nullptr);
+    f.Registro1(Linea("A", 10));
+    EXPECT_EQ(f.Acum("SUM.SOLO_A")->ComoEntero(), 10);
+}
+
+TEST(ContextoAcumuladores, SimpleShapeWithOtherFalseBranchIsEvaluated) {
+    auto e = Crear<FakeEvaluador>();
+    e->planes["IF_A"] = PlanPorTipo("A", NodoValor(N(1)));
+    Fixture f(Registro({{"A_O_UNO", Acumulador("IF_A")}}), e);
+    f.Registro1(Linea("B", 10));
+    EXPECT_EQ(f.Acum("SUM.A_O_UNO")->ComoEntero(), 1);
+}
+
+TEST(ContextoAcumuladores, SharedConditionIsEvaluatedOncePerCall) {
+    for (bool simple : {true, false}) {
+        auto e = Crear<FakeEvaluador>();
+        // Two plan trees, built separately, with the same condition.
+        e->planes["IF_A_TOTAL"] = PlanPorTipo("A");
+        e->planes["IF_A_UNO"] = PlanPorTipo("A", NodoValor(N(1)));
+        e->planes["IF_B"] = PlanPorTipo("B");
+        if (!simple) e->retirados.insert(IEvaluador::Operacion::CompileSimpleAccumulatorPlan);
+        Fixture f(Registro({{"X", Acumulador("IF_A_TOTAL")}, {"Y", Acumulador("IF_A_UNO")}, {"Z", Acumulador("IF_B")}}),
+                  e);
+        const auto clave = [&](int i) {
+            return std::string(f.ctx->aAccumulatorRuntimePlans->En(i).ComoArray().En(4).ComoTexto());
+        };
+        EXPECT_EQ(clave(1), clave(2));
+        EXPECT_NE(clave(1), clave(3));
+        EXPECT_EQ(ValorAString(e->planes["IF_A_TOTAL"].ComoHash().Obtener("_conditionKey")), clave(1));
+
+        f.Registro1(Linea("A", 10));
+        EXPECT_EQ(simple ? e->condicionesSimples : e->nodosCondicion, 2) << "simple " << simple;
+        EXPECT_EQ(f.Acum("SUM.X")->ComoEntero(), 10);
+        EXPECT_EQ(f.Acum("SUM.Y")->ComoEntero(), 10);
+        if (simple) {
+            EXPECT_EQ(f.Acum("SUM.Z"), nullptr);
+        } else {
+            EXPECT_EQ(f.Acum("SUM.Z")->ComoEntero(), 0);  // the general path adds the false branch's 0
+        }
+        f.Registro1(Linea("B", 10));
+        EXPECT_EQ(simple ? e->condicionesSimples : e->nodosCondicion, 4);
+        EXPECT_EQ(f.Acum("SUM.Y")->ComoEntero(), 11);
+    }
+}
+
+TEST(ContextoAcumuladores, ConditionTruthUsesTheContextsWordLists) {
+    struct Caso {
+        Valor condicion;
+        bool cumple;
+    };
+    const Caso casos[] = {
+        {T("si"), true},     {T("No"), false},     {T("x"), true},         {T(""), false},
+        {T("T"), true},      {T(" .t. "), true},   {T("verdadero"), true}, {T("Falso"), false},
+        {T("0"), false},     {N(0), false},        {N(2), true},           {T(" \t\r\n"), false},
+        {Valor(), false},    {Valor::Fecha(0), false}, {Valor::NuevoHash(), false},
+        {Lista({N(1)}), true}, {Valor::Logico(false), false},
+    };
+    for (const Caso& c : casos) {
+        auto e = Crear<FakeEvaluador>();
+        e->planes["SI_COND"] = NodoSi(NodoVariable("COND"), NodoValor(N(1)), NodoValor(N(0)));
+        Fixture f(Registro({{"A", Acumulador("SI_COND")}}), e);
+        f.Registro1(Registro({{"COND", c.condicion}}));
+        EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), c.cumple ? 1 : 0) << ValorAString(c.condicion);
+    }
+}
+
+TEST(ContextoAcumuladores, PlanCacheIsKeptAcrossCreateAndEmptiedBySetEvaluador) {
+    auto e = Crear<FakeEvaluador>();
+    e->planes["IF_A"] = PlanPorTipo("A");
+    Fixture f(Registro({{"A", Acumulador("IF_A")}, {"B", Acumulador("IF_A")}}), e);
+    EXPECT_EQ(e->compilaciones, 1);  // one compilation per distinct text
+    f.ctx->Create();
+    EXPECT_EQ(e->compilaciones, 1);
+    f.ctx->SetEvaluador(e);
+    f.ctx->Create();
+    EXPECT_EQ(e->compilaciones, 2);
+    const Valor sinPlan = f.ctx->hAccumulatorFormulaPlans->Obtener("IF_A");
+    EXPECT_TRUE(sinPlan.EsHash());
+
+    Fixture g(Registro({{"A", Acumulador("SIN_PLAN")}}));
+    EXPECT_FALSE(g.ctx->hAccumulatorFormulaPlans->Obtener("SIN_PLAN").ComoLogico());
+}
+
+TEST(ContextoAcumuladores, LighterSetWhenTheCacheIsInvalid) {
+    auto e = Crear<FakeEvaluador>();
+    e->manejadores["U"] = [](FakeEvaluador& ev, const ValorHash& v) {
+        const Valor* u = v.Buscar(std::string_view("U"));
+        return u ? *u : ev.Error("[Variable no encontrada: U]");
+    };
+    e->manejadores["5"] = [](FakeEvaluador&, const ValorHash&) { return N(5); };
+    Fixture f(Registro({{"A", Acumulador("U")}}), e);
+    f.opciones.ComoHash().Asignar("hUserVars", Registro({{"U", Acumulador("5")}}));
+    f.ctx->PushRegistroDetalle(Registro({}), N(0), N(1), Valor(), Valor());
+    f.ctx->AcumularDetalle();  // cache invalid: only "VAR.U" is there
+    EXPECT_EQ(f.Acum("SUM.A"), nullptr);
+    f.ctx->GetVariables();
+    f.ctx->AcumularDetalle();
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 5);
+}
+
+TEST(ContextoAcumuladores, WithoutOptionalOperationsEveryFormulaIsEvaluated) {
+    auto e = Crear<FakeEvaluador>(false);
+    e->planes["IF_A"] = PlanPorTipo("A");
+    e->manejadores["IF_A"] = [](FakeEvaluador&, const ValorHash& v) {
+        return v.Obtener("OMEMQUERY.TIPODOC").ComoTexto() == "A" ? v.Obtener("LINEAS_FACTURA.TOTAL_LINEA") : N(0);
+    };
+    Fixture f(Registro({{"A", Acumulador("IF_A")}}), e);
+    EXPECT_EQ(e->compilaciones, 0);
+    EXPECT_FALSE(f.ctx->hAccumulatorFormulaPlans->Obtener("IF_A").ComoLogico());
+    f.Registro1(Linea("B", 10));
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 0);  // the formula's 0 creates the entry
+    f.Registro1(Linea("A", 10));
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 10);
+}
+
+TEST(ContextoAcumuladores, WithoutEvaluatorNothingHappens) {
+    auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
+                                         Registro({{"hAcumVars", Registro({{"A", Acumulador("MONTO")}})}}));
+    ctx->PrepareAccumulatorRuntimePlans();
+    ctx->PushRegistroDetalle(Registro({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
+    const Valor antes = ctx->GetVariables();
+    ctx->AcumularDetalle();
+    EXPECT_TRUE(ctx->GetAcumuladores().ComoHash().Vacio());
+    EXPECT_TRUE(ctx->GetVariables().MismaInstancia(antes));
+}
+
+}  // namespace
+}  // namespace ovrin::prueba

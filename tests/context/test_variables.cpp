@@ -1,0 +1,237 @@
+// Variable assembly: precedence, order, the cache, data-variable changes and
+// local frames.
+#include <gtest/gtest.h>
+
+#include "context/FakeEvaluador.h"
+#include "context/TContextoEjecucion.h"
+
+namespace ovrin::prueba {
+namespace {
+
+std::vector<std::string> Claves(const Valor& registro) {
+    std::vector<std::string> claves;
+    for (const auto& [k, v] : registro.ComoHash().Entradas()) claves.emplace_back(ValorAString(k));
+    return claves;
+}
+
+Valor Cambio(std::int64_t indice, std::string_view nombre, std::string_view valor) {
+    return Registro({{"nIndiceDetalle", N(indice)}, {"hVariables", Registro({{nombre, T(valor)}})}});
+}
+
+// The fixture of the report examples: base index 10 and three changes.
+struct Informe {
+    Ref<FakeConector> conector = Crear<FakeConector>();
+    Ref<FakeEvaluador> evaluador = Crear<FakeEvaluador>();
+    Valor opciones;
+    Ref<TContextoEjecucion> ctx;
+
+    Informe() {
+        conector->variables =
+            Registro({{"CLIENTE", T("Dulces Prunto")}, {"TOTAL", N(100)}, {"OMEMQUERY.tipodoc", T("VALOR OBSOLETO")}});
+        evaluador->manejadores["TOTAL * 2"] = [](FakeEvaluador&, const ValorHash& v) {
+            return N(v.Obtener("TOTAL").ComoEntero() * 2);
+        };
+        opciones = Registro({
+            {"nRegistroBase", N(10)},
+            {"aDataVarChangesRuntime", Lista({Cambio(0, "CABECERA.RUPTURA", "A"), Cambio(12, "CABECERA.RUPTURA", "B"),
+                                              Cambio(12, "CABECERA.EXTRA", "X")})},
+            {"hUserVars", Registro({{"DOBLE_TOTAL", Registro({{"formula", T("TOTAL * 2")}})}})},
+        });
+        ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
+        ctx->Create();
+    }
+
+    Valor Var(std::string_view nombre) {
+        const Valor* v = ctx->GetVariables().ComoHash().Buscar(nombre);
+        return v ? *v : Valor();
+    }
+};
+
+TEST(ContextoVariables, AssemblyOrderAndUserVariables) {
+    Informe f;
+    f.ctx->PushVariablesLocales(Registro({{"LOCAL", N(1)}}));
+    const Valor v = f.ctx->GetVariables();
+    EXPECT_EQ(Claves(v), (std::vector<std::string>{"CLIENTE", "TOTAL", "OMEMQUERY.tipodoc", "CABECERA.RUPTURA",
+                                                   "VAR.DOBLE_TOTAL", "LOCAL", "DOBLE_TOTAL"}));
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");  // the change of index 0 holds at base 10
+    EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "TOTAL * 2");
+    EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoEntero(), 200);
+}
+
+TEST(ContextoVariables, PrecedenceLocalsOverPrefixedOverDataVarsOverConnector) {
+    Informe f;
+    f.conector->variables.ComoHash().Asignar("cabecera.ruptura", T("del conector"));
+    f.conector->variables.ComoHash().Asignar("VAR.DOBLE_TOTAL", T("del conector"));
+    f.ctx->PushVariablesLocales(Registro({{"cliente", T("abajo")}, {"Z", N(1)}}));
+    f.ctx->PushVariablesLocales(Registro({{"  CLIENTE", T("arriba")}}));
+    const Valor v = f.ctx->GetVariables();
+    const ValorHash& h = v.ComoHash();
+    EXPECT_EQ(h.Obtener("CABECERA.RUPTURA").ComoTexto(), "A");
+    EXPECT_FALSE(h.Contiene("cabecera.ruptura"));            // data variables replace in any case
+    EXPECT_EQ(h.Obtener("VAR.DOBLE_TOTAL").ComoTexto(), "TOTAL * 2");  // exact key replaced in place
+    EXPECT_EQ(h.Posicion("VAR.DOBLE_TOTAL"), 2);
+    EXPECT_EQ(h.Obtener("  CLIENTE").ComoTexto(), "arriba");  // top frame wins over blanks and case
+    EXPECT_FALSE(h.Contiene("cliente"));
+    EXPECT_FALSE(h.Contiene("CLIENTE"));
+    EXPECT_EQ(h.Obtener("Z").ComoEntero(), 1);
+}
+
+TEST(ContextoVariables, EvaluatedUserVariableNeverOverridesAnotherSource) {
+    Informe f;
+    f.conector->variables.ComoHash().Asignar("DOBLE_TOTAL", T("del conector"));
+    f.evaluador->evaluacionesFormula = 0;
+    EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoTexto(), "del conector");
+    EXPECT_EQ(f.evaluador->evaluacionesFormula, 0);
+}
+
+TEST(ContextoVariables, UserVariablesSeeEarlierOnesBlankFormulasGiveEmptyText) {
+    Informe f;
+    f.evaluador->manejadores["PRIMERA + 1"] = [](FakeEvaluador&, const ValorHash& v) {
+        const Valor* p = v.Buscar(std::string_view("PRIMERA"));
+        return p ? N(p->ComoEntero() + 1) : T("sin PRIMERA");
+    };
+    Valor usuario = Registro({{"PRIMERA", Registro({{"formula", T("41")}})},
+                              {"SEGUNDA", Registro({{"formula", T("PRIMERA + 1")}})},
+                              {"VACIA", Registro({{"formula", T("   ")}})},
+                              {"SIN_FORMULA", Registro({})},
+                              {"NO_REGISTRO", T("ignorada")}});
+    f.opciones.ComoHash().Asignar("hUserVars", usuario);
+    f.ctx->PushVariablesLocales(Valor());  // invalidates
+    EXPECT_EQ(f.Var("SEGUNDA").ComoEntero(), 42);
+    EXPECT_EQ(f.Var("VACIA").ComoTexto(), "");
+    EXPECT_EQ(f.Var("SIN_FORMULA").ComoTexto(), "");
+    EXPECT_EQ(f.Var("VAR.SIN_FORMULA").ComoTexto(), "");
+    EXPECT_TRUE(f.Var("NO_REGISTRO").EsNil());
+    EXPECT_TRUE(f.Var("VAR.NO_REGISTRO").EsNil());
+}
+
+TEST(ContextoVariables, AssembledOnceBetweenInvalidations) {
+    Informe f;
+    const Valor primero = f.ctx->GetVariables();
+    const int llamadas = f.conector->llamadas;
+    for (int i = 0; i < 3; ++i) f.ctx->EvaluarFormula(T("TOTAL"));
+    EXPECT_TRUE(f.ctx->GetVariables().MismaInstancia(primero));
+    EXPECT_EQ(f.conector->llamadas, llamadas);
+
+    f.ctx->PopVariablesLocales();  // empty stack: nothing happens
+    EXPECT_TRUE(f.ctx->GetVariables().MismaInstancia(primero));
+
+    const int limpiezas = f.evaluador->limpiezasCacheResuelta;
+    f.ctx->MarcarRegistroDetalleConsumido(N(3));
+    EXPECT_EQ(f.evaluador->limpiezasCacheResuelta, limpiezas + 1);
+    EXPECT_FALSE(f.ctx->GetVariables().MismaInstancia(primero));
+    EXPECT_EQ(f.conector->llamadas, llamadas + 1);
+}
+
+TEST(ContextoVariables, AccumulatorsShowAsZeroUntilTheyHaveAValue) {
+    Informe f;
+    f.opciones.ComoHash().Asignar("hAcumVars", Registro({{"TOTAL_LINEAS", Registro({{"formula", T("X")}})}}));
+    f.ctx->PushVariablesLocales(Valor());
+    EXPECT_EQ(f.Var("SUM.TOTAL_LINEAS").ComoEntero(), 0);
+    EXPECT_TRUE(f.ctx->GetAcumuladores().ComoHash().Vacio());
+}
+
+TEST(ContextoVariables, DataVariablesFollowTheActiveIndexForwardAndBackward) {
+    Informe f;
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");
+    EXPECT_TRUE(f.Var("CABECERA.EXTRA").EsNil());
+
+    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "B");
+    EXPECT_EQ(f.Var("CABECERA.EXTRA").ComoTexto(), "X");
+    EXPECT_EQ(f.ctx->nDataVarChangeCursor, 3);
+
+    f.ctx->PopRegistroDetalle();
+    f.ctx->MarcarRegistroDetalleConsumido(N(12));
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "B");  // last consumed record
+
+    f.ctx->PushRegistroDetalle(Registro({}), N(11), N(20), Valor(), Valor());
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");  // replayed from the start
+    EXPECT_TRUE(f.Var("CABECERA.EXTRA").EsNil());
+    EXPECT_EQ(f.ctx->nDataVarChangeCursor, 1);
+    EXPECT_EQ(f.ctx->nDataVarActiveIndex, 11);
+}
+
+TEST(ContextoVariables, ForwardMovesApplyOnlyNewlyReachedEntries) {
+    Informe f;
+    f.ctx->GetVariables();
+    const Ref<ValorHash> cache = f.ctx->hDataVarRuntimeCache;
+    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    f.ctx->GetVariables();
+    // Same record, advanced in place.
+    EXPECT_EQ(f.ctx->hDataVarRuntimeCache.get(), cache.get());
+}
+
+TEST(ContextoVariables, UnorderedListIsReplayedInListOrderOnEveryAssembly) {
+    Informe f;
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime",
+                                  Lista({Cambio(5, "R", "cinco"), Cambio(2, "R", "dos"), T("no es registro")}));
+    f.ctx->PushVariablesLocales(Valor());
+    EXPECT_EQ(f.Var("R").ComoTexto(), "dos");  // later entry wins, whatever its index
+    EXPECT_FALSE(f.ctx->lDataVarChangesOrdered.ComoLogico());
+    f.ctx->PushRegistroDetalle(Registro({}), N(3), N(20), Valor(), Valor());
+    EXPECT_EQ(f.Var("R").ComoTexto(), "dos");
+    f.ctx->PushRegistroDetalle(Registro({}), N(1), N(20), Valor(), Valor());
+    EXPECT_TRUE(f.Var("R").EsNil());
+}
+
+TEST(ContextoVariables, IndexBelowMinusOneMakesTheListUnordered) {
+    Informe f;
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime", Lista({Cambio(-2, "R", "x")}));
+    f.ctx->PushVariablesLocales(Valor());
+    f.ctx->GetVariables();
+    EXPECT_FALSE(f.ctx->lDataVarChangesOrdered.ComoLogico());
+}
+
+TEST(ContextoVariables, SameLengthListKeepsAppliedValuesAndContinuesFromTheCursor) {
+    Informe f;
+    f.ctx->GetVariables();  // applies entry 1 ("A"), cursor 1
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime",
+                                  Lista({Cambio(0, "CABECERA.RUPTURA", "NUEVA"), Cambio(12, "OTRA", "o"),
+                                         Cambio(12, "MAS", "m")}));
+    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");
+    EXPECT_EQ(f.Var("OTRA").ComoTexto(), "o");
+
+    // A different length is a new list.
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime", Lista({Cambio(0, "CABECERA.RUPTURA", "NUEVA")}));
+    f.ctx->PopRegistroDetalle();
+    EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "NUEVA");
+    EXPECT_TRUE(f.Var("OTRA").EsNil());
+}
+
+TEST(ContextoVariables, DataVariableListOfWrongKindCountsAsNone) {
+    Informe f;
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime", T("nada"));
+    f.ctx->PushVariablesLocales(Valor());
+    EXPECT_TRUE(f.Var("CABECERA.RUPTURA").EsNil());
+    EXPECT_TRUE(f.ctx->VariablesDataVarRuntime().ComoHash().Vacio());
+}
+
+TEST(ContextoVariables, DetailFieldReplacesConnectorVariableSpelledInAnotherCase) {
+    Informe f;
+    f.ctx->PushVariablesLocales(Registro({{"OMEMQUERY.TIPODOC", T("B")}}));
+    const Valor v = f.ctx->GetVariables();
+    EXPECT_FALSE(v.ComoHash().Contiene("OMEMQUERY.tipodoc"));
+    EXPECT_EQ(v.ComoHash().Obtener("OMEMQUERY.TIPODOC").ComoTexto(), "B");
+    f.ctx->PopVariablesLocales();
+    EXPECT_EQ(f.Var("OMEMQUERY.tipodoc").ComoTexto(), "VALOR OBSOLETO");
+}
+
+TEST(ContextoVariables, NoConnectorAndNoEvaluator) {
+    auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
+                                         Registro({{"hUserVars", Registro({{"U", Registro({{"formula", T("1")}})}})}}));
+    const Valor v = ctx->GetVariables();
+    EXPECT_EQ(Claves(v), (std::vector<std::string>{"VAR.U"}));  // user variables need an evaluator
+    EXPECT_TRUE(ctx->GetData().EsHash());
+    EXPECT_TRUE(ctx->GetData().ComoHash().Vacio());
+}
+
+TEST(ContextoVariables, DataPassesThroughUnchanged) {
+    Informe f;
+    f.conector->datos = T("cualquier cosa");
+    EXPECT_EQ(f.ctx->GetData().ComoTexto(), "cualquier cosa");
+}
+
+}  // namespace
+}  // namespace ovrin::prueba
