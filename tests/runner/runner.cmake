@@ -43,6 +43,8 @@ target_link_libraries(test_runner PRIVATE ovrin_runner GTest::gtest_main)
 ovrin_link_subsystems(test_runner values)
 target_compile_definitions(test_runner PRIVATE
   OVRIN_LANZA_FALLO="$<TARGET_FILE:lanza_fallo>"
-  OVRIN_LANZA_FALLO_FUENTE="${CMAKE_CURRENT_LIST_DIR}/tests/lanza_fallo.cpp")
+  OVRIN_LANZA_FALLO_FUENTE="${CMAKE_CURRENT_LIST_DIR}/tests/lanza_fallo.cpp"
+  # Whether the engine itself carries source lines (builds with debug info).
+  OVRIN_MOTOR_CON_LINEAS=$<IF:$<CONFIG:Release,MinSizeRel>,0,1>)
 add_dependencies(test_runner lanza_fallo)
 gtest_discover_tests(test_runner WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -182,6 +183,25 @@ TEST(ManejadorConsola, OtraExcepcionLlevaSuTipoYSuMensaje) {
     EsperarCierreEnMain(informe);
 }
 
+TEST(ManejadorConsola, FalloDelModeloDeValoresLlevaLineasDelMotor) {
+    const Ejecucion e = EjecutarLanzaFallo("valor");
+    EXPECT_EQ(e.estado, 1);
+    EXPECT_EQ(e.salida, "");
+    const Informe informe = LeerInforme(e.errores);
+    ASSERT_EQ(informe.cabecera.size(), 7u) << e.errores;
+    EXPECT_EQ(informe.cabecera[2], "SubSystem: BASE");
+    EXPECT_EQ(informe.cabecera[3], "SubCode: " + TextoPantalla(Valor::Entero(kErrorIndice)));
+    const std::ptrdiff_t en = BuscarNivel(informe, "ovrin::ValorArray::En");
+    const std::ptrdiff_t llamador = BuscarNivel(informe, "FueraDelArray");
+    ASSERT_GE(en, 0) << e.errores;
+    ASSERT_EQ(llamador, en + 1) << e.errores;
+    if (OVRIN_MOTOR_CON_LINEAS) {
+        EXPECT_GT(informe.niveles[en].linea, 0u) << e.errores;
+    }
+    EXPECT_EQ(informe.niveles[llamador].linea, LineaMarcada("valor"));
+    EsperarCierreEnMain(informe);
+}
+
 TEST(ManejadorConsola, LlamadaDirectaEmpiezaEnQuienLlama) {
     const Ejecucion e = EjecutarLanzaFallo("directo");
     EXPECT_EQ(e.estado, 1);
@@ -226,10 +246,11 @@ TEST(Entrada, VeredictoAntesDeLiberarYEstadoAcotado) {
         },
         .liberar = [&pasos] { pasos.push_back("liberar"); },
     };
+    const std::terminate_handler anterior = std::get_terminate();
     testing::internal::CaptureStdout();
     const int estado = EjecutarEntrada(escenario);
     const std::string salida = testing::internal::GetCapturedStdout();
-    std::set_terminate(nullptr);
+    std::set_terminate(anterior);
     EXPECT_EQ(salida, "TContextoEjecucion Ovrin FAIL: 300\n");
     EXPECT_EQ(pasos, (std::vector<std::string>{"ejecutar", "liberar"}));
     // 300 would wrap to 44 as an exit status; a count that does not fit stays

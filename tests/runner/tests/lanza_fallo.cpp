@@ -4,6 +4,7 @@
 //   ovrin       raises an ErrorOvrin three calls deep inside the run step
 //   tras-check  fails one check, then raises
 //   std         raises a standard exception (std::vector::at out of range)
+//   valor       the value model raises (an array position out of range)
 //   directo     calls ConsoleErrorHandler without raising
 //   dos-fallos  fails two checks out of three
 //   ok          passes one check
@@ -17,6 +18,7 @@
 #include "runner/Entrada.h"
 #include "runner/ManejadorConsola.h"
 #include "values/ErrorOvrin.h"
+#include "values/ValorArray.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ int volatile profundidad = 0;
     return v.at(static_cast<std::size_t>(profundidad) + 7);  // nivel std
 }
 
+[[gnu::noinline]] int FueraDelArray() {
+    const Valor lista = Valor::NuevoArray();
+    return static_cast<int>(lista.ComoArray().En(profundidad + 2).ComoEntero());  // nivel valor
+}
+
 [[gnu::noinline]] int InformaDirecto() {
     ovrin::ConsoleErrorHandler(ovrin::ErrorOvrin("PRUEBA", 7, "Informe directo", "InformaDirecto"));  // nivel directo
 }
@@ -60,6 +67,7 @@ ovrin::Escenario EscenarioDe(const char* modo) {
         });
     }
     if (std::strcmp(modo, "std") == 0) return Ejecutar([] { return FueraDeRango(); });
+    if (std::strcmp(modo, "valor") == 0) return Ejecutar([] { return FueraDelArray(); });
     if (std::strcmp(modo, "directo") == 0) return Ejecutar([] { return InformaDirecto(); });
     if (std::strcmp(modo, "dos-fallos") == 0) {
         return Ejecutar([] {
