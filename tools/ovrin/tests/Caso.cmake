@@ -1,0 +1,43 @@
+# Runs one recorded case of the `ovrin` command and compares its streams and
+# exit status with the recorded ones. In NAME.args, @DIR@ stands for the
+# cases folder and @OUT@ for a scratch folder in the build tree.
+get_filename_component(_dir ${CASO} DIRECTORY)
+get_filename_component(_nombre ${CASO} NAME)
+file(MAKE_DIRECTORY ${SALIDA})
+file(STRINGS ${CASO}.args _lineas ENCODING UTF-8)
+set(_args "")
+foreach(_l IN LISTS _lineas)
+  string(REPLACE "@DIR@" "${_dir}" _l "${_l}")
+  string(REPLACE "@OUT@" "${SALIDA}" _l "${_l}")
+  list(APPEND _args "${_l}")
+endforeach()
+
+set(_entrada "")
+if(EXISTS ${CASO}.in)
+  set(_entrada INPUT_FILE ${CASO}.in)
+endif()
+execute_process(COMMAND ${OVRIN} ${_args} ${_entrada}
+                WORKING_DIRECTORY ${SALIDA}
+                OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+
+set(_fallos "")
+file(READ ${CASO}.out _out_esperada)
+if(NOT _out STREQUAL _out_esperada)
+  string(APPEND _fallos "standard output differs:\n--- expected\n${_out_esperada}--- actual\n${_out}")
+endif()
+if(EXISTS ${CASO}.err)
+  file(READ ${CASO}.err _err_esperada)
+  if(NOT _err STREQUAL _err_esperada)
+    string(APPEND _fallos "standard error differs:\n--- expected\n${_err_esperada}--- actual\n${_err}")
+  endif()
+endif()
+set(_rc_esperado 0)
+if(EXISTS ${CASO}.rc)
+  file(STRINGS ${CASO}.rc _rc_esperado LIMIT_COUNT 1)
+endif()
+if(NOT _rc STREQUAL _rc_esperado)
+  string(APPEND _fallos "exit status ${_rc}, expected ${_rc_esperado}\nstandard error:\n${_err}")
+endif()
+if(_fallos)
+  message(FATAL_ERROR "case ${_nombre}:\n${_fallos}")
+endif()
