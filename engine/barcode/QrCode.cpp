@@ -6,7 +6,6 @@
 // stack; the row list of the answer is the only allocation.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -83,6 +82,17 @@ constexpr std::uint64_t AnchoFila(int lado) noexcept {
     return lado >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lado) - 1;
 }
 
+// Number of set bits. Written out (rather than std::popcount) because on the
+// baseline x86-64 target the standard one becomes a library call, which
+// dominated the mask trials.
+constexpr int ContarUnos(std::uint64_t x) noexcept {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+static_assert(ContarUnos(0) == 0 && ContarUnos(~std::uint64_t{0}) == 64 && ContarUnos(0x8000000000000101ull) == 3);
+
 inline void Poner(QrFilas& filas, int fila, int columna, bool oscuro) noexcept {
     const std::uint64_t bit = std::uint64_t{1} << columna;
     if (oscuro)
@@ -123,15 +133,15 @@ long PenalizacionLineas(const QrFilas& lineas, int lado) noexcept {
         // bits and one run start, and costs 3 + (L - 5) = (L - 4) + 2.
         const std::uint64_t t = x & (x >> 1) & (x >> 2) & (x >> 3) & (x >> 4);
         const std::uint64_t u = y & (y >> 1) & (y >> 2) & (y >> 3) & (y >> 4);
-        total += std::popcount(t) + 2 * std::popcount(t & ~(t << 1));
-        total += std::popcount(u) + 2 * std::popcount(u & ~(u << 1));
+        total += ContarUnos(t) + 2 * ContarUnos(t & ~(t << 1));
+        total += ContarUnos(u) + 2 * ContarUnos(u & ~(u << 1));
         // Windows of eleven starting at bit j; x and y are 0 from the edge
         // on, so a window reaching outside the symbol never matches.
         const std::uint64_t antes = x & (y >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & (y >> 5) & (x >> 6) & (y >> 7) &
                                     (y >> 8) & (y >> 9) & (y >> 10);
         const std::uint64_t despues = y & (y >> 1) & (y >> 2) & (y >> 3) & (x >> 4) & (y >> 5) & (x >> 6) &
                                       (x >> 7) & (x >> 8) & (y >> 9) & (x >> 10);
-        total += 40L * (std::popcount(antes) + std::popcount(despues));
+        if ((antes | despues) != 0) total += 40L * (ContarUnos(antes) + ContarUnos(despues));
     }
     return total;
 }
@@ -332,12 +342,12 @@ long QrPenalizacion(const QrFilas& modulos, int lado) noexcept {
     for (int r = 0; r + 1 < lado; ++r) {
         const std::uint64_t a = modulos[r];
         const std::uint64_t vertical = ~(a ^ modulos[r + 1]);
-        bloques += std::popcount(vertical & (vertical >> 1) & ~(a ^ (a >> 1)) & interior);
+        bloques += ContarUnos(vertical & (vertical >> 1) & ~(a ^ (a >> 1)) & interior);
     }
     total += 3 * bloques;
 
     long oscuros = 0;
-    for (int r = 0; r < lado; ++r) oscuros += std::popcount(modulos[r]);
+    for (int r = 0; r < lado; ++r) oscuros += ContarUnos(modulos[r]);
     const long modulosTotales = static_cast<long>(lado) * lado;
     total += 10 * (std::labs(20 * oscuros - 10 * modulosTotales) / modulosTotales);
     return total;
