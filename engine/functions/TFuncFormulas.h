@@ -52,12 +52,12 @@ public:
     // Same with the arguments as a ValorArray (any other value is no list).
     Valor Ejecutar(const Valor& cNombre, const Valor& aArgs);
 
-    // Row of the dispatch table for an (already trimmed or not) name matched
-    // ignoring ASCII case, or -1. Lets a caller resolve a name once and call
+    // 0-based row of the catalogue for a name, trimmed and matched ignoring
+    // ASCII case, or -1. Lets a caller resolve a name once and call
     // `EjecutarFila` for every evaluation afterwards.
     static int BuscarFuncion(std::string_view nombre) noexcept;
-    // Calls the row found by BuscarFuncion (0-based); an invalid row answers
-    // the not-implemented text with an empty name.
+    // Calls the row found by BuscarFuncion; an invalid row answers the
+    // not-implemented text with an empty name.
     Valor EjecutarFila(int fila, std::span<const Valor> aArgs);
 
     // --- Numbers -----------------------------------------------------------------
@@ -66,6 +66,7 @@ public:
     Valor Round(const Valor& x = Valor(), const Valor& d = Valor::Entero(0));
     Valor Exp10(const Valor& x = Valor());
     Valor Val(const Valor& x = Valor::Texto(""));
+    // Width absent = 10; a width above 1 000 000 fails rather than build the text.
     Valor Str(const Valor& x = Valor(), const Valor& ancho = Valor(), const Valor& decimales = Valor());
     // The greatest value by the ordering of values (ties keep the earlier);
     // nil for no values.
@@ -81,7 +82,9 @@ public:
 
     // --- Dates (results are the visible "dd/mm/yy", long "dd/mm/yyyy" or
     // serial "yyyymmdd" texts) -----------------------------------------------------
+    // A result outside years 0..9999 fails like an unreadable date.
     Valor AddDays(const Valor& x = Valor(), const Valor& n = Valor());
+    // A visible "d/m/y" text (a date or timestamp value gives its own day).
     Valor CToD(const Valor& x = Valor::Texto(""));
     Valor Date();
     Valor DateYMD(const Valor& y = Valor(), const Valor& m = Valor(), const Valor& d = Valor());
@@ -142,7 +145,10 @@ public:
     // The first of p, "public/"p (and p without a leading "public/" under
     // "public") that names a regular file, with the platform separator; "".
     Valor ResolverRutaFichero(const Valor& ruta);
-    Valor FechaDesdeValor(const Valor& x);                 // date (empty date = 0)
+    // A date out of any value: a date or timestamp gives its own day, else
+    // its text form as a serial "yyyymmdd" or a visible "d/m/y" (years below
+    // 100 are 2000 onwards); the empty date (day 0) when neither reads.
+    Valor FechaDesdeValor(const Valor& x);
     Valor FechaDesdeTextoSerial(const Valor& texto);       // date
     Valor FechaDesdeTextoVisible(const Valor& texto);      // date
     Valor FechaValida(const Valor& x);                     // logical

@@ -35,7 +35,6 @@ std::int32_t FechaDeTextoSerial(std::string_view texto);
 std::int32_t FechaDeTextoVisible(std::string_view texto);
 // "dd/mm/yy" and "dd/mm/yyyy"; the empty date prints with spaces.
 std::string TextoFechaVisible(std::int32_t fecha);
-std::string TextoFechaVisibleLarga(std::string_view serial);
 std::string TextoFechaVisibleLarga(std::int32_t fecha);
 // Whether the day number is a calendar date of years 0..9999.
 bool FechaEnRango(std::int64_t dia) noexcept;
