@@ -85,9 +85,11 @@ bool ValoresCode128(const TBarcodeUtil& util, std::string_view t, bool gs1, std:
             }
         }
     }
-    long suma = valores[0];
-    for (std::size_t k = 1; k < valores.size(); ++k) suma += static_cast<long>(valores[k]) * static_cast<long>(k);
-    valores.push_back(static_cast<int>(suma % kModulo));
+    // Reduced as it goes, so that no content length can overflow the sum.
+    std::uint64_t suma = static_cast<std::uint64_t>(valores[0]);
+    for (std::size_t k = 1; k < valores.size(); ++k)
+        suma = (suma + static_cast<std::uint64_t>(valores[k]) * (k % kModulo)) % kModulo;
+    valores.push_back(static_cast<int>(suma));
     valores.push_back(kStop);
     return true;
 }

@@ -136,6 +136,27 @@ TEST_F(BarcodeUtil, EveryTypeReadsBackThroughCrear) {
     }
 }
 
+TEST_F(BarcodeUtil, ArbitraryBytesGiveARecordOrAnError) {
+    // Every length around the capacity limits, random bytes: each call answers
+    // a well-formed record (square matrix, whole Code 128 symbols) or a
+    // failure, never anything else.
+    for (const char* tipo : {"QR", "DATAMATRIX", "CODE128", "EAN128", "EAN13", "EAN8"}) {
+        for (std::size_t n = 0; n < 300; n += (n < 20 || (n > 140 && n < 150) || n > 265 ? 1 : 7)) {
+            const Valor r = util->Crear(Valor::Texto(prueba::BytesDePrueba(n, static_cast<unsigned>(n) + 11)),
+                                        Valor::Texto(tipo));
+            const ValorHash& h = r.ComoHash();
+            if (h.Buscar("error")) continue;
+            if (const Valor* bits = h.Buscar("bits")) {
+                EXPECT_EQ((bits->ComoTexto().size() - 13) % 11, 0u) << tipo << " " << n;
+            } else {
+                const std::vector<std::string> filas = prueba::FilasDe(h.Obtener("matriz"));
+                ASSERT_FALSE(filas.empty()) << tipo << " " << n;
+                for (const std::string& f : filas) ASSERT_EQ(f.size(), filas.size()) << tipo << " " << n;
+            }
+        }
+    }
+}
+
 TEST_F(BarcodeUtil, ValorAStringIsTheSharedConversion) {
     EXPECT_EQ(util->ValorAString(Valor()), "");
     EXPECT_EQ(util->ValorAString(Valor::Entero(42)), "42");
