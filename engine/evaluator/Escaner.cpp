@@ -52,6 +52,27 @@ struct Estado {
 
 std::string_view Recortar(std::string_view s) noexcept { return RecortarAmbos(s); }
 
+Perfil PerfilNivelSuperior(std::string_view s) noexcept {
+    Perfil p;
+    Estado e;
+    for (char c : s) {
+        if (!e.Paso(c)) continue;
+        switch (c) {
+            case '.': p.punto = true; break;
+            case '<':
+            case '>':
+            case '=':
+            case '!': p.comparador = true; break;
+            case '+': p.mas = true; break;
+            case '-': p.menos = true; break;
+            case '*':
+            case '/': p.producto = true; break;
+            default: break;
+        }
+    }
+    return p;
+}
+
 void PartirNivelSuperior(std::string_view s, std::string_view separadores, std::vector<std::string_view>& partes) {
     partes.clear();
     Estado e;
@@ -176,14 +197,19 @@ bool EnvuelveTodo(std::string_view s) noexcept {
 }
 
 std::string_view QuitarParentesis(std::string_view s) {
+    auto envuelto = [](std::string_view t) { return t.size() >= 2 && t.front() == '(' && t.back() == ')'; };
     s = Recortar(s);
-    if (s.size() < 2 || s.front() != '(' || s.back() != ')') return s;
-    // The wrapped part only ever shrinks from both ends and its prefix holds
-    // nothing but "(" and blanks, so one matching pass over the text answers
-    // every layer: a layer wraps all exactly when its "(" closes at its end.
-    std::vector<std::int64_t> cierre(s.size(), -1);
+    if (!envuelto(s) || !EnvuelveTodo(s)) return s;
+    s = Recortar(s.substr(1, s.size() - 2));
+    if (!envuelto(s)) return s;
+    // More layers: the wrapped part only ever shrinks from both ends and its
+    // prefix holds nothing but "(" and blanks, so one matching pass answers
+    // every layer (a layer wraps all exactly when its "(" closes at its end)
+    // and many layers cost no more than one.
+    constexpr std::uint32_t kSinCierre = UINT32_MAX;
+    std::vector<std::uint32_t> cierre(s.size(), kSinCierre);
     {
-        std::vector<std::size_t> pila;
+        std::vector<std::uint32_t> pila;
         char comilla = 0;
         for (std::size_t i = 0; i < s.size(); ++i) {
             const char c = s[i];
@@ -192,16 +218,16 @@ std::string_view QuitarParentesis(std::string_view s) {
             } else if (EsComilla(c)) {
                 comilla = c;
             } else if (c == '(') {
-                pila.push_back(i);
+                pila.push_back(static_cast<std::uint32_t>(i));
             } else if (c == ')' && !pila.empty()) {
-                cierre[pila.back()] = static_cast<std::int64_t>(i);
+                cierre[pila.back()] = static_cast<std::uint32_t>(i);
                 pila.pop_back();
             }
         }
     }
     std::size_t a = 0;
     std::size_t b = s.size();  // one past the end
-    while (b - a >= 2 && s[a] == '(' && s[b - 1] == ')' && cierre[a] == static_cast<std::int64_t>(b - 1)) {
+    while (b - a >= 2 && s[a] == '(' && s[b - 1] == ')' && cierre[a] == b - 1) {
         std::string_view dentro = Recortar(s.substr(a + 1, b - a - 2));
         if (dentro.empty()) return dentro;
         a = static_cast<std::size_t>(dentro.data() - s.data());

@@ -185,8 +185,10 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
     // A leading negation applies only when the text has no top-level .OR. or
     // .AND.; "NOT " keeps the rest untrimmed.
     auto mayus = [&](std::size_t n) { return AMayusculas(t.substr(0, std::min(n, t.size()))); };
+    const escaner::Perfil perfil = escaner::PerfilNivelSuperior(t);
     auto sinLogicos = [&] {
-        return !escaner::TieneOperadorLogico(t, ".OR.") && !escaner::TieneOperadorLogico(t, ".AND.");
+        return !perfil.punto ||
+               (!escaner::TieneOperadorLogico(t, ".OR.") && !escaner::TieneOperadorLogico(t, ".AND."));
     };
     std::string_view negada;
     bool esNegacion = false;
@@ -205,14 +207,14 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
 
     std::vector<std::string_view> partes;
     for (std::string_view op : {std::string_view(".OR."), std::string_view(".AND.")}) {
-        if (!escaner::TieneOperadorLogico(t, op)) continue;
+        if (!perfil.punto || !escaner::TieneOperadorLogico(t, op)) continue;
         escaner::PartirLogico(t, op, partes);
         Valor r = RegistroConTipo(op.size() == 4 ? "or" : "and");
         r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
         return r;
     }
 
-    if (auto c = escaner::PartirComparacion(t)) {
+    if (auto c = perfil.comparador ? escaner::PartirComparacion(t) : std::nullopt) {
         Valor r = RegistroConTipo("comparacion");
         ValorHash& h = r.ComoHash();
         h.Asignar("left", Valor::Texto(c->izquierda));
@@ -221,16 +223,16 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
         return r;
     }
 
-    escaner::PartirNivelSuperior(t, "+", partes);
-    if (partes.size() > 1) {
+    if (perfil.mas) escaner::PartirNivelSuperior(t, "+", partes);
+    if (perfil.mas && partes.size() > 1) {
         Valor r = RegistroConTipo("suma");
         r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
         return r;
     }
 
     std::vector<ParOperando> pares;
-    escaner::PartirAritmetica(t, "-", true, pares);
-    if (pares.size() <= 1) escaner::PartirAritmetica(t, "*/", false, pares);
+    if (perfil.menos) escaner::PartirAritmetica(t, "-", true, pares);
+    if (pares.size() <= 1 && perfil.producto) escaner::PartirAritmetica(t, "*/", false, pares);
     if (pares.size() > 1) {
         Valor r = RegistroConTipo("aritmetica");
         r.ComoHash().Asignar("partes", ArrayDePares(pares));

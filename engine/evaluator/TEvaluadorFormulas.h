@@ -25,13 +25,12 @@
 #include <vector>
 
 #include "evaluator/IEvaluador.h"
+#include "functions/TFuncFormulas.h"
 #include "values/Valor.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
 
 namespace ovrin {
-
-class TFuncFormulas;
 
 class TEvaluadorFormulas : public IEvaluador {
 public:

@@ -19,6 +19,17 @@ namespace ovrin::escaner {
 // Trims as the whole system does: leading blanks, trailing spaces.
 std::string_view Recortar(std::string_view s) noexcept;
 
+// Which operator bytes stand at top level, found in one walk, so that the
+// classification runs only the splitters that can cut.
+struct Perfil {
+    bool punto = false;        // '.' (starts .OR. and .AND.)
+    bool comparador = false;   // '<', '>', '=' or '!'
+    bool mas = false;          // '+'
+    bool menos = false;        // '-'
+    bool producto = false;     // '*' or '/'
+};
+Perfil PerfilNivelSuperior(std::string_view s) noexcept;
+
 // Pieces between top-level separator bytes, trimmed; at least one piece.
 void PartirNivelSuperior(std::string_view s, std::string_view separadores, std::vector<std::string_view>& partes);
 

@@ -1,0 +1,210 @@
+// Operators, comparison, truth words and conditions.
+#include <gtest/gtest.h>
+
+#include "Ayuda.h"
+#include "values/ErrorOvrin.h"
+
+namespace ovrin {
+namespace {
+
+using namespace prueba;
+
+class Operadores : public ::testing::Test {
+protected:
+    Ref<TEvaluadorFormulas> ev = Crear<TEvaluadorFormulas>();
+    void SetUp() override { ev->Create(); }
+};
+
+TEST_F(Operadores, SumaYAritmeticaConSusDecimales) {
+    struct Caso {
+        std::string_view formula, esperado;
+    } casos[] = {
+        // "+" adds numbers only; anything else joins texts.
+        {"'Total: ' + 100", "C:Total: 100"},
+        {"1 + '2'", "C:12"},
+        {"1 + 2", "N:3"},
+        {"1.5 + 1.5", "N:3"},
+        {"0.1 + 0.25", "N:0.35"},
+        {"10 + 'x' + .T.", "C:10xtrue"},
+        {"'a' + NULL + 'b'", "C:ab"},
+        {"1.25 + 1.5", "N:2.75"},
+        // Every step re-reads its operands through their text form.
+        {"10 / 4", "N:2.50"},
+        {"10 / 3", "N:3.33"},
+        {"10 / 3 * 3", "N:9.99"},
+        {"10 / 5", "N:2"},
+        {"5 / 0", "N:0"},
+        {"5 / 0 + 1", "N:1"},
+        {"'5' * 2", "N:10"},
+        {"7.5 - 2.5", "N:5"},
+        {"10 - 4 - 3", "N:3"},
+        {"-5 - 3", "N:-8"},
+        {"5 - -3", "N:8"},
+        {"-3 * 2", "N:-6"},
+        {"0.1 * 3", "N:0.3"},
+        {"1.5 * 1.5", "N:2.25"},
+        {"2.5 * 2", "N:5"},
+        {"(1 + 2) * 3", "N:9"},
+        {"20.5 - 0.25", "N:20.25"},
+        {"9223372036854775807 * 2", "N:18446744073709600000"},
+        // Too wide for its text form: it prints, and so re-reads, as 0.
+        {"9223372036854775807 * 20", "N:********************"},
+        {"(9223372036854775807 * 20) * 1", "N:0"},
+        // Failures name the operand being applied.
+        {"2 * 'a'", "C:[Expresion no valida: 'a']"},
+        {"'a' * 2", "C:[Expresion no valida: 2]"},
+        {"2 * -3", "C:[Expresion no valida: 3]"},
+        {"5 * * 3", "N:15"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Mostrar(ev->Evaluar(T(c.formula), Valor())), c.esperado) << c.formula;
+    }
+}
+
+TEST_F(Operadores, LosDecimalesDelResultadoSeConservan) {
+    Valor r = ev->Evaluar(T("10 / 4"), Valor());
+    ASSERT_TRUE(r.EsNumero());
+    EXPECT_EQ(r.Decimales(), 2);
+    EXPECT_DOUBLE_EQ(r.ComoDoble(), 2.5);
+    Valor p = ev->Evaluar(T("1.5 * 1.25"), Valor());
+    EXPECT_EQ(p.Decimales(), 3);
+    EXPECT_EQ(ValorAString(p), "1.875");
+}
+
+TEST_F(Operadores, RestaDeFechasPasaPorLaBiblioteca) {
+    Valor vars = Hash({{"D1", T("15/01/24")}, {"D2", T("10/01/24")}, {"X", T("abc")}});
+    EXPECT_EQ(Mostrar(ev->Evaluar(T("D1 - D2"), vars)), "N:5");
+    EXPECT_EQ(Mostrar(ev->Evaluar(T("X - 1"), vars)), "C:[Expresion no valida: 1]");
+    // Without a library the difference cannot be taken.
+    auto sinBiblioteca = Crear<TEvaluadorFormulas>();
+    EXPECT_EQ(Mostrar(sinBiblioteca->Evaluar(T("D1 - D2"), vars)), "C:[Expresion no valida: D2]");
+}
+
+TEST_F(Operadores, OperacionAritmeticaDirecta) {
+    EXPECT_EQ(Mostrar(ev->EvaluarOperacionAritmetica(Lista({}), Valor())), "C:[Expresion no valida]");
+    EXPECT_EQ(ev->GetLastError().ComoTexto(), "[Expresion no valida]");
+    EXPECT_EQ(Mostrar(ev->EvaluarOperacionAritmetica(Lista({Lista({T("'x'"), Valor()})}), Valor())),
+              "C:[Expresion no valida]");
+    EXPECT_EQ(Mostrar(ev->EvaluarOperacionAritmetica(
+                  Lista({Lista({T("6"), Valor()}), Lista({T("4"), T("/")})}), Valor())),
+              "N:1.50");
+}
+
+TEST_F(Operadores, CompararValores) {
+    const Valor fecha = Valor::Fecha(2460325);
+    struct Caso {
+        Valor izquierda;
+        std::string_view op;
+        Valor derecha;
+        bool esperado;
+    } casos[] = {
+        {T("10"), "==", N(10), true},
+        {T("2"), "<", T("10"), true},
+        {T("abc"), "!=", N(10), true},
+        {T("abc"), "<>", N(10), true},
+        {T("abc"), "<", N(10), false},
+        {T("abc"), ">", T("ab"), false},
+        {T("abc"), ">=", T("ab"), true},
+        {T("abc"), "<=", T("ab"), true},
+        {T("ab"), "<", T("abc"), true},
+        {T("abc"), "==", T("ABC"), false},
+        {N(1), "=", N(1), false},
+        {T("a"), "=", N(1), false},
+        {Valor::Flotante(10.0 / 3, 2), "==", Valor::Flotante(3.33, 2), true},
+        {Valor(), "==", Valor(), true},
+        {Valor(), "!=", N(0), true},
+        {L(false), "<", L(true), true},
+        {fecha, ">", Valor::Fecha(2460324), true},
+        {fecha, "==", Valor::Fecha(2460325), true},
+        {T(" 7 "), "==", N(7), true},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(ev->CompararValores(c.izquierda, T(c.op), c.derecha), c.esperado)
+            << Mostrar(c.izquierda) << " " << c.op << " " << Mostrar(c.derecha);
+    }
+    Valor h = Valor::NuevoHash();
+    EXPECT_TRUE(ev->CompararValores(h, T("=="), h));
+    EXPECT_FALSE(ev->CompararValores(h, T("=="), Valor::NuevoHash()));
+    EXPECT_THROW(ev->CompararValores(Valor(), T("<"), Valor()), ErrorOvrin);
+    EXPECT_THROW(ev->CompararValores(h, T(">="), h), ErrorOvrin);
+}
+
+TEST_F(Operadores, PalabrasDeVerdad) {
+    struct Caso {
+        std::string_view texto, esperado;
+    } casos[] = {
+        {" yes ", "L:true"}, {"no", "L:false"},    {"", "L:false"},   {"2", "U:"},      {"S", "U:"},
+        {"S\xC3\x8D", "L:true"}, {"s\xC3\xAD", "U:"}, {"Si", "L:true"}, {".t.", "L:true"}, {".F.", "L:false"},
+        {"TRU", "U:"},       {"1", "L:true"},      {"0", "L:false"},  {".", "U:"},      {"Y", "U:"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Mostrar(ev->ValorBooleanoCondicion(T(c.texto))), c.esperado) << c.texto;
+    }
+}
+
+TEST_F(Operadores, Condiciones) {
+    Valor vars = Hash({{"TOTAL", N(100)}, {"CERO", N(0)}, {"X", T("x")}, {"LISTA", Valor::NuevoArray()},
+                       {"FECHA", Valor::Fecha(0)}, {"SI", T("yes")}});
+    struct Caso {
+        std::string_view condicion;
+        bool visible;
+        std::string_view motivo;
+    } casos[] = {
+        {"", true, ""},
+        {"T", true, ""},
+        {"  .F. ", false, "condicion falsa"},
+        {"TOTAL > 50", true, ""},
+        {"TOTAL < 50", false, "condicion falsa"},
+        {"NOPE", false, "condicion no valida"},
+        {"CERO", false, "condicion falsa"},
+        {"X", true, ""},
+        {"SI", true, ""},
+        {"LISTA", false, "condicion falsa"},
+        {"FECHA", false, "condicion falsa"},
+        {"'[no es error]'", false, "condicion no valida"},
+        {"TOTAL", true, ""},
+    };
+    for (const auto& c : casos) {
+        Valor r = ev->EvaluarCondicion(T(c.condicion), vars);
+        EXPECT_EQ(r.ComoHash().Tamano(), 2u);
+        EXPECT_EQ(Mostrar(HashGet(r, T("lVisible"))), c.visible ? "L:true" : "L:false") << c.condicion;
+        EXPECT_EQ(ValorAString(HashGet(r, T("cMotivo"))), c.motivo) << c.condicion;
+        EXPECT_EQ(ev->CumpleCondicion(T(c.condicion), vars), c.visible) << c.condicion;
+    }
+}
+
+TEST_F(Operadores, UnaPalabraDeVerdadNoSeEvalua) {
+    // "T" would be an unknown variable if it were evaluated.
+    ev->ResetLastError();
+    EXPECT_TRUE(ev->CumpleCondicion(T("T"), Valor()));
+    EXPECT_EQ(ev->cLastError, "");
+}
+
+TEST_F(Operadores, LogicosYNegacionEnLaViaInterpretada) {
+    Valor vars = Hash({{"A", N(1)}, {"B", N(0)}});
+    struct Caso {
+        std::string_view formula, esperado;
+    } casos[] = {
+        {"A == 1 .AND. B == 0", "L:true"},
+        {"A == 2 .OR. B == 0", "L:true"},
+        {"A == 2 .OR. B == 1", "L:false"},
+        {"NOT A == 2", "L:true"},
+        {".NOT. A", "L:false"},
+        {"!B", "L:true"},
+        {"NOPE .OR. A == 1", "L:true"},
+        {"NOPE .AND. A == 1", "L:false"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Mostrar(ev->Evaluar(T(c.formula), vars)), c.esperado) << c.formula;
+    }
+}
+
+TEST_F(Operadores, OrNoEvaluaLasPartesQueSiguenAUnaVerdadera) {
+    ev->Evaluar(T("1 == 1 .OR. NOPE"), Valor());
+    EXPECT_EQ(ev->cLastError, "");
+    ev->Evaluar(T("1 == 2 .AND. NOPE"), Valor());
+    EXPECT_EQ(ev->cLastError, "");
+}
+
+}  // namespace
+}  // namespace ovrin
