@@ -1,5 +1,7 @@
 // Operators, comparison and truth.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
@@ -25,14 +27,130 @@ constexpr double kLimiteEntero = 9223372036854775808.0;  // 2^63
 
 }  // namespace
 
+Valor ReleerPorTexto(const Valor& v) {
+    std::string almacen;
+    return TextoANumero(ValorAStringVista(v, almacen));
+}
+
+namespace {
+
+constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPotenciasEnteras[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL};
+
+// The 15 significant digits of x > 0, correctly rounded (exact ties to
+// even), as an integer m in [1e14, 1e15) with the power of ten e of its first
+// digit; false where the scaling power would not be exact.
+bool Mantisa15(double x, std::uint64_t& m, int& e) noexcept {
+    if (!(x >= 1e-7 && x < 1e15)) return false;
+    int e2 = 0;
+    std::frexp(x, &e2);
+    e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    for (int intento = 0; intento < 3; ++intento) {
+        const int k = 14 - e;
+        if (k < 0 || k > 22) return false;
+        const double escala = kPotencias[k];
+        const double y = x * escala;
+        if (y >= 1e15) {
+            ++e;
+            continue;
+        }
+        if (y < 1e14) {
+            --e;
+            continue;
+        }
+        const double piso = std::floor(y);
+        m = static_cast<std::uint64_t>(piso);
+        const double fraccion = y - piso;
+        bool subir = fraccion > 0.5;
+        if (fraccion == 0.5) {
+            // The product was rounded: its exact residual settles the tie.
+            const double residuo = std::fma(x, escala, -y);
+            subir = residuo > 0 || (residuo == 0 && (m & 1) != 0);
+        }
+        if (subir) ++m;
+        if (m == 1'000'000'000'000'000ULL) {
+            m = 100'000'000'000'000ULL;
+            ++e;
+        }
+        return true;
+    }
+    return false;
+}
+
+int Cifras(std::uint64_t n) noexcept {
+    int c = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++c;
+    }
+    return c;
+}
+
+// What the text form of a non-whole floating value reads back as, computed
+// on its decimal digits instead of on a built text: the value is taken to
+// 15 significant digits, rounded half away from zero at its own decimals,
+// and laid in its own field (asterisks, read back as 0, when it does not
+// fit). Nothing when a case falls outside what this covers exactly.
+std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
+    const double d = v.ComoDoble();
+    const int dec = v.Decimales();
+    if (!std::isfinite(d) || dec > 15) return std::nullopt;
+    const double x = std::fabs(d);
+    std::uint64_t m = 0;
+    int e = 0;
+    std::uint64_t cifras = 0;  // the printed digits, point left out
+    if (x != 0) {
+        if (!Mantisa15(x, m, e)) return std::nullopt;
+        const int guardadas = e + 1 + dec;
+        if (guardadas > 15) return std::nullopt;
+        if (guardadas >= 0) {
+            const std::uint64_t q = kPotenciasEnteras[15 - guardadas];
+            cifras = m / q;
+            // Half away from zero, decided by the first dropped digit.
+            if (q >= 10 && (m / (q / 10)) % 10 >= 5) ++cifras;
+        }
+    }
+    if (cifras >= (1ULL << 53)) return std::nullopt;
+    const bool negativo = std::signbit(d) && cifras != 0;
+    int ancho = v.AnchoTexto();
+    if (ancho <= 0) ancho = (d >= 1e10 || d <= -1e9) ? 20 : 10;
+    const int campo = ancho + (dec > 0 ? dec + 1 : 0);
+    const int largo = std::max(Cifras(cifras), dec + 1) + (negativo ? 1 : 0) + (dec > 0 ? 1 : 0);
+    if (largo > campo) return Valor::Entero(0);
+    const auto con = static_cast<std::int64_t>(cifras);
+    if (dec == 0) return Valor::Entero(negativo ? -con : con);
+    const double r = static_cast<double>(cifras) / kPotencias[dec];
+    return Valor::Flotante(negativo ? -r : r, dec);
+}
+
+}  // namespace
+
 Valor Releer(const Valor& v) {
     if (v.EsNumero()) {
         if (v.EsEntero()) return Valor::Entero(v.ComoEntero());
         const double d = v.ComoDoble();
         if (d == std::trunc(d) && std::fabs(d) < kEnteroExacto) return Valor::Entero(static_cast<std::int64_t>(d));
+        if (d != std::trunc(d)) {
+            if (auto r = ReleerFlotante(v)) return *r;
+        }
     }
-    std::string almacen;
-    return TextoANumero(ValorAStringVista(v, almacen));
+    return ReleerPorTexto(v);
 }
 
 Valor Integral(const Valor& n) {

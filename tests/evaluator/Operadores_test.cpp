@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "Ayuda.h"
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "evaluator/internal/Operaciones.h"
 #include "values/ErrorOvrin.h"
 
 namespace ovrin {
@@ -204,6 +209,51 @@ TEST_F(Operadores, OrNoEvaluaLasPartesQueSiguenAUnaVerdadera) {
     EXPECT_EQ(ev->cLastError, "");
     ev->Evaluar(T("1 == 2 .AND. NOPE"), Valor());
     EXPECT_EQ(ev->cLastError, "");
+}
+
+}  // namespace
+}  // namespace ovrin
+
+namespace ovrin {
+namespace {
+
+// The numeric re-reading must give exactly what reading the text form
+// gives: kind, value to the bit, and decimal count.
+TEST(Releer, IgualQueLeerSuTexto) {
+    std::mt19937_64 azar(12345);
+    std::uniform_int_distribution<int> decimales(0, 8);
+    std::uniform_int_distribution<int> anchos(0, 12);
+    std::uniform_int_distribution<int> magnitudes(-9, 16);
+    std::uniform_real_distribution<double> base(-1.0, 1.0);
+    auto comprobar = [](const Valor& v) {
+        Valor rapido = operaciones::Releer(v);
+        Valor lento = operaciones::ReleerPorTexto(v);
+        ASSERT_EQ(rapido.EsEntero(), lento.EsEntero()) << ValorAString(v);
+        if (rapido.EsEntero()) {
+            ASSERT_EQ(rapido.ComoEntero(), lento.ComoEntero()) << ValorAString(v);
+        } else {
+            const double a = rapido.ComoDoble();
+            const double b = lento.ComoDoble();
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a) == 0 || a == b, true) << ValorAString(v) << " " << a << " " << b;
+            ASSERT_EQ(rapido.Decimales(), lento.Decimales()) << ValorAString(v);
+        }
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const double x = base(azar) * std::pow(10.0, magnitudes(azar));
+        comprobar(Valor::Flotante(x, decimales(azar), anchos(azar)));
+    }
+    // Halfway cases and values printed from few digits.
+    for (int i = -2000; i <= 2000; ++i) {
+        for (int dec = 0; dec <= 3; ++dec) {
+            comprobar(Valor::Flotante(i / 1000.0 + 0.0005, dec));
+            comprobar(Valor::Flotante(i * 0.005, dec));
+            comprobar(Valor::Flotante(i / 3.0, dec));
+            comprobar(Valor::Flotante(i * 1e7 + 0.5, dec));
+        }
+    }
+    for (double x : {2.675, 1.005, 8.45, -0.4, -0.004, 999999999.995, -999999999.5, 9999999999.5, 1e-8, 0.1 + 0.2}) {
+        for (int dec = 0; dec <= 4; ++dec) comprobar(Valor::Flotante(x, dec));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace ovrin::operaciones {
 // text; the others go through it, so a floating value keeps only the
 // decimals it displays.
 Valor Releer(const Valor& v);
+// The same by building the text and reading it (the reference for Releer).
+Valor ReleerPorTexto(const Valor& v);
 
 // Arithmetic on numbers with the decimal-count rules: sums and differences
 // keep the larger count, products add them, quotients have 2; two integers
