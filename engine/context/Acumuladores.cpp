@@ -67,9 +67,13 @@ void EscribirCanonico(const Valor& v, std::string& salida) {
             salida.append(t);
             return;
         }
-        case TipoValor::Fecha: salida += "D" + std::to_string(v.ComoDia()) + ';'; return;
+        case TipoValor::Fecha:
+            std::snprintf(numero, sizeof numero, "D%d;", static_cast<int>(v.ComoDia()));
+            salida += numero;
+            return;
         case TipoValor::Marca:
-            salida += "T" + std::to_string(v.ComoDia()) + '.' + std::to_string(v.ComoMs()) + ';';
+            std::snprintf(numero, sizeof numero, "T%d.%d;", static_cast<int>(v.ComoDia()), static_cast<int>(v.ComoMs()));
+            salida += numero;
             return;
         case TipoValor::Array: {
             const auto& elementos = v.ComoArray().Elementos();
@@ -259,7 +263,7 @@ TContextoEjecucion* TContextoEjecucion::AcumularDetalle() {
     SincronizarEstadoEvaluador();
     // The full set when it is valid; otherwise a lighter one for this call
     // only, without evaluated user variables.
-    const Valor variables = hVariablesCache ? Valor::Hash(hVariablesCache) : Valor::Hash(ArmarVariablesBase(false));
+    const Valor variables = hVariablesCache ? Valor::Hash(hVariablesCache) : Valor::Hash(ArmarVariablesLigeras());
 
     CondicionesDeLlamada condiciones;
     std::string almacen;

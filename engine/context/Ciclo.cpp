@@ -4,6 +4,7 @@
 
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
+#include "context/internal/PrefijoVariables.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
@@ -59,9 +60,12 @@ bool InformarProgreso(const Valor* opcion, const Valor& valor) {
 }  // namespace
 
 TContextoEjecucion::TContextoEjecucion(Ref<IConectorDatos> conector, Ref<IEvaluador> evaluador,
-                                       const Valor& opciones) {
+                                       const Valor& opciones)
+    : prefijo_(std::make_unique<contexto::PrefijoVariables>()) {
     Init(std::move(conector), std::move(evaluador), opciones);
 }
+
+TContextoEjecucion::~TContextoEjecucion() = default;
 
 TContextoEjecucion* TContextoEjecucion::Init(Ref<IConectorDatos> conector, Ref<IEvaluador> evaluador,
                                              const Valor& opciones) {
@@ -77,6 +81,7 @@ TContextoEjecucion* TContextoEjecucion::Init(Ref<IConectorDatos> conector, Ref<I
     hContinuacionesTabla = Crear<ValorHash>();
     cErrorCriticoComposicion.clear();
     hVariablesCache = nullptr;
+    prefijo_->Vaciar();
     lEvaluatorStateSynchronized = false;
     ResetDataVarRuntimeCache();
     ResetEstadoEjecucion();
@@ -124,6 +129,7 @@ TContextoEjecucion* TContextoEjecucion::End() {
     hContinuacionesTabla = Crear<ValorHash>();
     cErrorCriticoComposicion.clear();
     hVariablesCache = nullptr;
+    prefijo_->Vaciar();
     lEvaluatorStateSynchronized = false;
     ResetDataVarRuntimeCache();
     ResetEstadoEjecucion();

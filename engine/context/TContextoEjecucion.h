@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,17 @@
 
 namespace ovrin {
 
+namespace contexto {
+struct PrefijoVariables;
+}
+
 class TContextoEjecucion : public Objeto {
 public:
     // Runs Init with the same arguments. `opciones` that is not a record is
     // replaced by a new empty one.
     explicit TContextoEjecucion(Ref<IConectorDatos> conector = nullptr, Ref<IEvaluador> evaluador = nullptr,
                                 const Valor& opciones = Valor());
+    ~TContextoEjecucion() override;
 
     std::string_view NombreClase() const noexcept override { return "TContextoEjecucion"; }
 
@@ -183,13 +189,17 @@ public:
     void PrepareAccumulatorRuntimePlans();
 
 private:
-    // Steps shared by GetVariables and the lighter set of AcumularDetalle:
-    // connector, data variables, "VAR." formulas, then either the "SUM."
-    // entries of the declared accumulators or every accumulator entry, then
-    // the local frames.
-    Ref<ValorHash> ArmarVariablesBase(bool completas);
+    // The lighter set of AcumularDetalle: connector, data variables, "VAR."
+    // formulas, every accumulator entry, then the local frames.
+    Ref<ValorHash> ArmarVariablesLigeras();
+    // The full set's first part (through the "SUM." entries) as a new record,
+    // from the kept prefix when its sources are unchanged.
+    Ref<ValorHash> ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
+                                const Valor* acumVars);
     // An option by exact key, or nullptr.
     const Valor* Opcion(std::string_view clave) const;
+
+    std::unique_ptr<contexto::PrefijoVariables> prefijo_;
 };
 
 }  // namespace ovrin

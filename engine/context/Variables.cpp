@@ -1,22 +1,19 @@
 // Assembly of the variable set handed to the evaluator, its cache, the
 // incremental data-variable cursor and the local-variable frames.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
+#include "context/internal/PrefijoVariables.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
 namespace ovrin {
 
-namespace {
+namespace contexto {
 
-using IE = IEvaluador::Operacion;
-
-// HashMergeVariables in place: the overlay replaces every entry of `destino`
-// whose name it spells in any letter case, and its entries go to the end.
-// Usually no name collides, and then the overlay is only appended; otherwise
-// the merged record is built anew.
 void FusionarVariables(Ref<ValorHash>& destino, const Valor& encima) {
     if (!encima.EsHash()) return;
     const ValorHash& o = encima.ComoHash();
@@ -30,9 +27,6 @@ void FusionarVariables(Ref<ValorHash>& destino, const Valor& encima) {
     for (const auto& [clave, valor] : o.Entradas()) destino->Asignar(clave, valor);
 }
 
-std::size_t TamanoDe(const Valor* v) { return (v && v->EsHash()) ? v->ComoHash().Tamano() : 0; }
-
-// A prefixed name ("VAR." or "SUM." followed by the name's text form).
 Valor NombreConPrefijo(std::string_view prefijo, const Valor& nombre) {
     std::string almacen;
     std::string_view texto = ValorAStringVista(nombre, almacen);
@@ -42,11 +36,31 @@ Valor NombreConPrefijo(std::string_view prefijo, const Valor& nombre) {
     return Valor::Texto(clave);
 }
 
-// The definition's "formula" as text ("" when absent).
 Valor FormulaDe(const ValorHash& definicion) {
     const Valor* formula = definicion.Buscar(std::string_view("formula"));
-    return formula ? contexto::ComoValorTexto(*formula) : Valor::Texto("");
+    return formula ? ComoValorTexto(*formula) : Valor::Texto("");
 }
+
+std::size_t TamanoDe(const Valor* v) { return (v && v->EsHash()) ? v->ComoHash().Tamano() : 0; }
+
+void AnadirFuentes(Ref<ValorHash>& destino, const Valor& conector, const Valor& datos, const Valor* userVars) {
+    if (conector.EsHash()) {
+        for (const auto& [clave, valor] : conector.ComoHash().Entradas()) destino->Asignar(clave, valor);
+    }
+    FusionarVariables(destino, datos);
+    if (userVars && userVars->EsHash()) {
+        for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
+            if (!definicion.EsHash()) continue;
+            destino->Asignar(NombreConPrefijo("VAR.", nombre), FormulaDe(definicion.ComoHash()));
+        }
+    }
+}
+
+}  // namespace contexto
+
+namespace {
+
+using IE = IEvaluador::Operacion;
 
 // Whole part of a change entry's "nIndiceDetalle" (0 when absent).
 std::int64_t IndiceDeCambio(const ValorHash& cambio) {
@@ -59,13 +73,51 @@ void CopiarVariablesDeCambio(ValorHash& cache, const ValorHash& cambio) {
     for (const auto& [clave, valor] : variables->ComoHash().Entradas()) cache.Asignar(clave, valor);
 }
 
+// Lays the local frames over the set. While no name of a frame matches a name
+// already in the set (known through `nombres`, the prefix's name hashes, plus
+// the names added since), the frame is only appended; a match, or a hash that
+// merely looks like one, takes the general merge.
+void ApilarMarcos(Ref<ValorHash>& resultado, const ValorArray& marcos, const std::vector<std::uint64_t>& nombres) {
+    std::vector<std::uint64_t> anadidos;
+    bool nombresConocidos = true;
+    for (const Valor& marco : marcos.Elementos()) {
+        if (!marco.EsHash() || marco.ComoHash().Vacio()) continue;
+        const auto& entradas = marco.ComoHash().Entradas();
+        bool choca = !nombresConocidos;
+        const std::size_t antes = anadidos.size();
+        for (std::size_t i = 0; i < entradas.size() && !choca; ++i) {
+            const Valor& clave = entradas[i].first;
+            if (!clave.EsTexto()) continue;
+            const std::uint64_t h = contexto::HashNombre(clave.ComoTexto());
+            choca = std::binary_search(nombres.begin(), nombres.end(), h) ||
+                    std::find(anadidos.begin(), anadidos.begin() + static_cast<std::ptrdiff_t>(antes), h) !=
+                        anadidos.begin() + static_cast<std::ptrdiff_t>(antes);
+            anadidos.push_back(h);
+        }
+        if (choca) {
+            contexto::FusionarVariables(resultado, marco);
+            nombresConocidos = false;
+            continue;
+        }
+        for (const auto& [clave, valor] : entradas) resultado->Asignar(clave, valor);
+    }
+}
+
 }  // namespace
 
 Valor TContextoEjecucion::GetVariables() {
     if (hVariablesCache) return Valor::Hash(hVariablesCache);
 
-    Ref<ValorHash> resultado = ArmarVariablesBase(true);
+    const Valor conector = VariablesConector();
+    const Valor datos = VariablesDataVarRuntime();
     const Valor* userVars = Opcion("hUserVars");
+    const Valor* acumVars = Opcion("hAcumVars");
+    Ref<ValorHash> resultado = ArmarPrefijo(conector, datos, userVars, acumVars);
+    std::size_t adicionales = contexto::TamanoDe(userVars);
+    for (const Valor& marco : aVariablesLocales->Elementos()) adicionales += contexto::TamanoDe(&marco);
+    resultado->Reservar(resultado->Tamano() + adicionales);
+    ApilarMarcos(resultado, *aVariablesLocales, prefijo_->nombres);
+
     if (oEvaluador && userVars && userVars->EsHash()) {
         // The formulas see the record as it grows, earlier user variables
         // included.
@@ -74,7 +126,7 @@ Valor TContextoEjecucion::GetVariables() {
             if (!definicion.EsHash()) continue;
             const Valor clave = contexto::ComoValorTexto(nombre);
             if (resultado->Buscar(clave) != nullptr) continue;
-            const Valor formula = FormulaDe(definicion.ComoHash());
+            const Valor formula = contexto::FormulaDe(definicion.ComoHash());
             if (RecortarAmbos(formula.ComoTexto()).empty()) {
                 resultado->Asignar(clave, Valor::Texto(""));
             } else {
@@ -86,43 +138,19 @@ Valor TContextoEjecucion::GetVariables() {
     return Valor::Hash(std::move(resultado));
 }
 
-Ref<ValorHash> TContextoEjecucion::ArmarVariablesBase(bool completas) {
+Ref<ValorHash> TContextoEjecucion::ArmarVariablesLigeras() {
     const Valor conector = VariablesConector();
     const Valor datos = VariablesDataVarRuntime();
     const Valor* userVars = Opcion("hUserVars");
-    const Valor* acumVars = Opcion("hAcumVars");
 
-    std::size_t estimado = TamanoDe(&conector) + TamanoDe(&datos) + 2 * TamanoDe(userVars) +
-                           (completas ? TamanoDe(acumVars) : hAcumuladores->Tamano());
-    for (const Valor& marco : aVariablesLocales->Elementos()) estimado += TamanoDe(&marco);
-
+    std::size_t estimado = contexto::TamanoDe(&conector) + contexto::TamanoDe(&datos) +
+                           contexto::TamanoDe(userVars) + hAcumuladores->Tamano();
+    for (const Valor& marco : aVariablesLocales->Elementos()) estimado += contexto::TamanoDe(&marco);
     auto resultado = Crear<ValorHash>();
     resultado->Reservar(estimado);
-    if (conector.EsHash()) {
-        for (const auto& [clave, valor] : conector.ComoHash().Entradas()) resultado->Asignar(clave, valor);
-    }
-    FusionarVariables(resultado, datos);
-
-    if (userVars && userVars->EsHash()) {
-        for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
-            if (!definicion.EsHash()) continue;
-            resultado->Asignar(NombreConPrefijo("VAR.", nombre), FormulaDe(definicion.ComoHash()));
-        }
-    }
-    if (completas) {
-        if (acumVars && acumVars->EsHash()) {
-            for (const auto& [nombre, definicion] : acumVars->ComoHash().Entradas()) {
-                if (!definicion.EsHash()) continue;
-                Valor clave = NombreConPrefijo("SUM.", nombre);
-                const Valor* actual = hAcumuladores->Buscar(clave);
-                resultado->Asignar(clave, actual ? *actual : Valor::Entero(0));
-            }
-        }
-    } else {
-        for (const auto& [clave, valor] : hAcumuladores->Entradas()) resultado->Asignar(clave, valor);
-    }
-
-    for (const Valor& marco : aVariablesLocales->Elementos()) FusionarVariables(resultado, marco);
+    contexto::AnadirFuentes(resultado, conector, datos, userVars);
+    for (const auto& [clave, valor] : hAcumuladores->Entradas()) resultado->Asignar(clave, valor);
+    for (const Valor& marco : aVariablesLocales->Elementos()) contexto::FusionarVariables(resultado, marco);
     return resultado;
 }
 

@@ -218,6 +218,56 @@ TEST(ContextoVariables, DetailFieldReplacesConnectorVariableSpelledInAnotherCase
     EXPECT_EQ(f.Var("OMEMQUERY.tipodoc").ComoTexto(), "VALOR OBSOLETO");
 }
 
+// Reassembly reuses the unchanged part of the set; every change a caller makes
+// in place, between two invalidations, must still show.
+TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
+    Informe f;
+    const Valor primero = f.ctx->GetVariables();
+    const auto reensamblar = [&] { f.ctx->PushVariablesLocales(Valor()); };
+
+    f.conector->variables.ComoHash().Asignar("TOTAL", N(7));
+    reensamblar();
+    EXPECT_EQ(f.Var("TOTAL").ComoEntero(), 7);
+    EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoEntero(), 14);
+    EXPECT_EQ(primero.ComoHash().Obtener("TOTAL").ComoEntero(), 100);  // a set handed out keeps its values
+
+    f.conector->variables.ComoHash().Asignar("NUEVA", T("n"));
+    reensamblar();
+    EXPECT_EQ(f.Var("NUEVA").ComoTexto(), "n");
+
+    f.opciones.ComoHash().Obtener("hUserVars").ComoHash().Obtener("DOBLE_TOTAL").ComoHash().Asignar("formula", T("1"));
+    reensamblar();
+    EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "1");
+    EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoEntero(), 1);
+
+    f.opciones.ComoHash().Asignar("hAcumVars", Registro({{"T", Registro({{"formula", T("X")}})}}));
+    reensamblar();
+    EXPECT_EQ(f.Var("SUM.T").ComoEntero(), 0);
+    f.ctx->ResetAcumuladoresSeleccionados(Lista({T("T")}));
+    f.ctx->GetAcumuladores().ComoHash().Asignar("SUM.T", N(9));
+    reensamblar();
+    EXPECT_EQ(f.Var("SUM.T").ComoEntero(), 9);
+
+    f.opciones.ComoHash().Borrar("hAcumVars");
+    reensamblar();
+    EXPECT_TRUE(f.Var("SUM.T").EsNil());
+}
+
+TEST(ContextoVariables, LaterFrameReplacesEarlierFrameInAnyCase) {
+    Informe f;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        f.ctx->PushVariablesLocales(Registro({{"X", N(1)}, {"Y", N(1)}}));
+        f.ctx->PushVariablesLocales(Registro({{"x", N(2)}}));
+        const Valor v = f.ctx->GetVariables();
+        EXPECT_FALSE(v.ComoHash().Contiene("X"));
+        EXPECT_EQ(v.ComoHash().Obtener("x").ComoEntero(), 2);
+        EXPECT_EQ(Claves(v).back(), "DOBLE_TOTAL");
+        EXPECT_EQ(Claves(v)[Claves(v).size() - 2], "x");
+        f.ctx->PopVariablesLocales();
+        f.ctx->PopVariablesLocales();
+    }
+}
+
 TEST(ContextoVariables, NoConnectorAndNoEvaluator) {
     auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
                                          Registro({{"hUserVars", Registro({{"U", Registro({{"formula", T("1")}})}})}}));

@@ -1,0 +1,146 @@
+// The kept prefix of the assembled variable set.
+#include "context/internal/PrefijoVariables.h"
+
+#include <algorithm>
+
+#include "context/TContextoEjecucion.h"
+#include "context/internal/Comun.h"
+
+namespace ovrin {
+
+namespace contexto {
+
+namespace {
+
+inline bool BlancoInicial(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::uint64_t HashNombre(std::string_view nombre) noexcept {
+    std::size_t fin = nombre.size();
+    while (fin > 0 && nombre[fin - 1] == ' ') --fin;
+    std::size_t ini = 0;
+    while (ini < fin && BlancoInicial(nombre[ini])) ++ini;
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::size_t i = ini; i < fin; ++i) {
+        unsigned char c = static_cast<unsigned char>(nombre[i]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    return h;
+}
+
+bool MismoValor(const Valor& a, const Valor& b) noexcept {
+    if (a.Tipo() != b.Tipo()) return false;
+    switch (a.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
+        case TipoValor::Numero:
+            if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto()) {
+                return false;
+            }
+            return a.EsEntero() ? a.ComoEntero() == b.ComoEntero() : a.ComoDoble() == b.ComoDoble();
+        case TipoValor::Texto: {
+            const std::string_view x = a.ComoTexto(), y = b.ComoTexto();
+            // A shared text is the same payload; a short one compares bytes.
+            return x.size() == y.size() && (x.data() == y.data() || x == y);
+        }
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return a.MismaInstancia(b);
+    }
+    return false;
+}
+
+void Instantanea::Tomar(const Valor& registro) {
+    entradas_.clear();
+    if (registro.EsHash()) entradas_ = registro.ComoHash().Entradas();
+}
+
+bool Instantanea::Igual(const Valor& registro) const {
+    if (!registro.EsHash()) return entradas_.empty();
+    const auto& actuales = registro.ComoHash().Entradas();
+    if (actuales.size() != entradas_.size()) return false;
+    for (std::size_t i = 0; i < actuales.size(); ++i) {
+        if (!MismoValor(actuales[i].first, entradas_[i].first) || !MismoValor(actuales[i].second, entradas_[i].second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace contexto
+
+namespace {
+
+const Valor kSinRegistro;
+
+const Valor& O(const Valor* v) { return v ? *v : kSinRegistro; }
+
+// Whether each user-variable definition still holds the formula it held.
+bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas) {
+    std::size_t i = 0;
+    if (userVars.EsHash()) {
+        for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
+            if (!definicion.EsHash()) continue;
+            const Valor* formula = definicion.ComoHash().Buscar(std::string_view("formula"));
+            if (i >= formulas.size() || !contexto::MismoValor(O(formula), formulas[i])) return false;
+            ++i;
+        }
+    }
+    return i == formulas.size();
+}
+
+}  // namespace
+
+Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
+                                                const Valor* acumVars) {
+    contexto::PrefijoVariables& p = *prefijo_;
+    const bool vigente = p.valido && p.conector.Igual(conector) && p.datos.Igual(datos) &&
+                         p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas) &&
+                         p.acumVars.Igual(O(acumVars));
+    if (!vigente) {
+        p.Vaciar();
+        auto base = Crear<ValorHash>();
+        base->Reservar(contexto::TamanoDe(&conector) + contexto::TamanoDe(&datos) + contexto::TamanoDe(userVars) +
+                       contexto::TamanoDe(acumVars));
+        contexto::AnadirFuentes(base, conector, datos, userVars);
+        if (acumVars && acumVars->EsHash()) {
+            for (const auto& [nombre, definicion] : acumVars->ComoHash().Entradas()) {
+                if (!definicion.EsHash()) continue;
+                Valor clave = contexto::NombreConPrefijo("SUM.", nombre);
+                base->Asignar(clave, Valor::Entero(0));
+                p.sumas.emplace_back(static_cast<std::size_t>(base->Posicion(clave)), std::move(clave));
+            }
+        }
+        for (const auto& [clave, valor] : base->Entradas()) {
+            if (clave.EsTexto()) p.nombres.push_back(contexto::HashNombre(clave.ComoTexto()));
+        }
+        std::sort(p.nombres.begin(), p.nombres.end());
+        p.conector.Tomar(conector);
+        p.datos.Tomar(datos);
+        p.userVars.Tomar(O(userVars));
+        if (userVars && userVars->EsHash()) {
+            for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
+                if (!definicion.EsHash()) continue;
+                p.formulas.push_back(O(definicion.ComoHash().Buscar(std::string_view("formula"))));
+            }
+        }
+        p.acumVars.Tomar(O(acumVars));
+        p.base = std::move(base);
+        p.valido = true;
+    }
+
+    // A new record each time: sets handed out earlier keep their values.
+    Ref<ValorHash> resultado = p.base->Copiar();
+    for (const auto& [posicion, nombre] : p.sumas) {
+        const Valor* actual = hAcumuladores->Buscar(nombre);
+        resultado->ValorEn(posicion) = actual ? *actual : Valor::Entero(0);
+    }
+    return resultado;
+}
+
+}  // namespace ovrin
