@@ -440,6 +440,13 @@ std::string ErrorJson::Describir() const {
 }
 
 Valor LeerJson(std::string_view texto, const ResolverReferencia& resolver, ErrorJson& error) {
+    // The parser takes a NUL byte for the end of the input and would accept
+    // whatever follows it; JSON has no place for one outside an escape.
+    if (auto nul = texto.find('\0'); nul != std::string_view::npos) {
+        error.mensaje = "a NUL byte is not valid JSON";
+        Ubicar(texto, nul, error);
+        return Valor();
+    }
     std::size_t leidos = 0;
     Constructor c(resolver, leidos);
     IteradorContado inicio{texto.data(), &leidos};

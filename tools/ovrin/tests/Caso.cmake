@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.20)
 # Runs one recorded case of the `ovrin` command and compares its streams and
 # exit status with the recorded ones. In NAME.args, @DIR@ stands for the
-# cases folder and @OUT@ for a scratch folder in the build tree.
+# cases folder and @OUT@ for a scratch folder in the build tree; in NAME.out,
+# @VERSION@ for the project's version.
 get_filename_component(_dir ${CASO} DIRECTORY)
 get_filename_component(_nombre ${CASO} NAME)
 file(MAKE_DIRECTORY ${SALIDA})
@@ -22,6 +24,7 @@ execute_process(COMMAND ${OVRIN} ${_args} ${_entrada}
 
 set(_fallos "")
 file(READ ${CASO}.out _out_esperada)
+string(REPLACE "@VERSION@" "${VERSION}" _out_esperada "${_out_esperada}")
 if(NOT _out STREQUAL _out_esperada)
   string(APPEND _fallos "standard output differs:\n--- expected\n${_out_esperada}--- actual\n${_out}")
 endif()

@@ -169,6 +169,14 @@ TEST(JsonErrores, EntradaMalformadaDaMensajeYPosicion) {
         Error(malo);
 }
 
+TEST(JsonErrores, BytesNulNoCortanLaEntrada) {
+    // What follows a NUL must not be ignored, in a string or outside one.
+    ErrorJson e = Error(std::string_view("{\"a\": 1}\0basura", 15));
+    EXPECT_EQ(e.columna, 9u);
+    Error(std::string_view("\"a\0b\"", 5));
+    EXPECT_EQ(Leer(R"("a\u0000b")").ComoTexto(), std::string_view("a\0b", 3));
+}
+
 TEST(JsonErrores, AnidamientoProfundoSeRechazaSinRomper) {
     std::string hondo(100000, '[');
     ErrorJson e = Error(hondo);

@@ -7,7 +7,7 @@ include(GoogleTest)
 set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp)
 target_link_libraries(test_ovrin PRIVATE ovrin_herramienta GTest::gtest_main)
-gtest_discover_tests(test_ovrin WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 
 # Recorded cases: NAME.args (one argument per line) with NAME.out (expected
 # standard output) and optionally NAME.in (standard input), NAME.err
@@ -17,5 +17,18 @@ foreach(_caso ${_casos})
   get_filename_component(_nombre ${_caso} NAME_WE)
   add_test(NAME ovrin_${_nombre}
            COMMAND ${CMAKE_COMMAND} -DOVRIN=$<TARGET_FILE:ovrin> -DCASO=${_dir}/casos/${_nombre}
-                   -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos -P ${_dir}/Caso.cmake)
+                   -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos
+                   -DVERSION=${PROJECT_VERSION} -P ${_dir}/Caso.cmake)
 endforeach()
+
+# Images written by the command, read back with zxing-cpp.
+find_package(ZXing QUIET)
+if(ZXing_FOUND)
+  add_executable(test_ovrin_barcode ${_dir}/test_barcode_png.cpp)
+  target_link_libraries(test_ovrin_barcode PRIVATE ovrin_herramienta ZXing::ZXing PNG::PNG GTest::gtest_main)
+  target_compile_definitions(test_ovrin_barcode PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
+  add_dependencies(test_ovrin_barcode ovrin)
+  gtest_discover_tests(test_ovrin_barcode TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+else()
+  message(WARNING "zxing-cpp not found: the barcode images of the ovrin command are not decoded by the tests")
+endif()
