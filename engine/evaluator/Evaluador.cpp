@@ -17,16 +17,6 @@ Ref<ValorHash> HashNuevo() { return Crear<ValorHash>(); }
 
 }  // namespace
 
-// Counts one level of evaluation for as long as it lives.
-struct TEvaluadorFormulas::Nivel {
-    TEvaluadorFormulas& e;
-    explicit Nivel(TEvaluadorFormulas& ev) : e(ev) { ++e.profundidad_; }
-    ~Nivel() { --e.profundidad_; }
-    bool Excedido() const noexcept { return e.profundidad_ > kProfundidadMaxima; }
-    Nivel(const Nivel&) = delete;
-    Nivel& operator=(const Nivel&) = delete;
-};
-
 // --- Lifecycle -------------------------------------------------------------------
 
 TEvaluadorFormulas::TEvaluadorFormulas(const Valor& opciones, Ref<TFuncFormulas> biblioteca) {
@@ -156,7 +146,9 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     // Nesting that deep only comes from a pathological text; answering it
     // as an invalid operand keeps the recursion off the end of the stack.
     if (nivel.Excedido()) return ErrorExpresion(t);
-    if (const Valor* plan = PlanCompilado(t)) return EvaluarNodo(plan->ComoHash(), variables);
+    if (profundidad_ <= kProfundidadPlan) {
+        if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
+    }
     Valor registro = Clasificar(t);
     return EvaluarClasificado(t, registro.ComoHash(), variables);
 }

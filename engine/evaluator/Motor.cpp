@@ -1,4 +1,5 @@
 // Engine functions and the execution state.
+#include <algorithm>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
@@ -6,6 +7,7 @@
 #include "evaluator/internal/Operaciones.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/ErrorOvrin.h"
 
 namespace ovrin {
 
@@ -62,21 +64,329 @@ Valor TEvaluadorFormulas::ResolverFuncionInternaMotor(const Valor& nombre, const
                       variables.EsHash() ? variables : vacio_);
 }
 
-Valor TEvaluadorFormulas::MotorVista(std::string_view nombre, const ValorArray*, const Valor&) {
+namespace {
+
+const Valor* LeerSinCaja(const ValorHash& h, std::string_view clave) {
+    if (const Valor* v = h.Buscar(clave)) return v;
+    return h.BuscarSinCaja(clave);
+}
+
+[[noreturn]] void ErrorDeEstado(std::string_view clave) {
+    throw ErrorOvrin("BASE", kErrorArgumento, "Argument error: execution state entry of the wrong kind",
+                     std::string(clave));
+}
+
+std::string_view TextoDeArgumento(const ValorArray* argumentos, std::size_t i) {
+    if (!argumentos || argumentos->Tamano() <= i) return {};
+    const Valor& a = argumentos->Elementos()[i];
+    return a.EsTexto() ? a.ComoTexto() : std::string_view();
+}
+
+// The platform's directory separator.
+#ifdef _WIN32
+constexpr char kSeparador = '\\';
+#else
+constexpr char kSeparador = '/';
+#endif
+
+}  // namespace
+
+std::int64_t TEvaluadorFormulas::NumeroDeEstado(std::string_view clave, std::int64_t defecto) const {
+    const Valor* v = LeerSinCaja(*hEstadoEjecucion, clave);
+    if (!v) return defecto;
+    if (!v->EsNumero()) ErrorDeEstado(clave);
+    return ParteEntera(*v).ComoEntero();
+}
+
+bool TEvaluadorFormulas::LogicoDeEstado(std::string_view clave) const {
+    const Valor* v = LeerSinCaja(*hEstadoEjecucion, clave);
+    if (!v) return true;  // both logical entries default to true
+    if (v->EsNil()) return false;
+    if (!v->EsLogico()) ErrorDeEstado(clave);
+    return v->ComoLogico();
+}
+
+const Valor* TEvaluadorFormulas::EntradaDeEstado(std::string_view clave) const {
+    return LeerSinCaja(*hEstadoEjecucion, clave);
+}
+
+const Valor* TEvaluadorFormulas::Opcion(std::string_view clave) const { return LeerSinCaja(*hOpciones, clave); }
+
+Valor TEvaluadorFormulas::MotorVista(std::string_view nombre, const ValorArray* argumentos, const Valor& variables) {
+    char buffer[32];
+    std::string largo;
+    const std::string_view clave = escaner::Normalizar(nombre, buffer, sizeof buffer, largo);
+    const std::string_view primero = TextoDeArgumento(argumentos, 0);
+    auto pagina = [&] { return std::max<std::int64_t>(1, NumeroDeEstado("nPaginaActual", 1)); };
+    auto paginas = [&] { return std::max<std::int64_t>(1, NumeroDeEstado("nTotalPaginas", 1)); };
+    auto indice = [&] { return NumeroDeEstado("nIndiceRegistro", -1); };
+    auto total = [&] { return NumeroDeEstado("nTotalRegistros", 0); };
+    auto ultimoRegistro = [&] {
+        const std::int64_t i = indice();
+        const std::int64_t t = total();
+        return i >= 0 && t > 0 && i == t - 1;
+    };
+    if (clave == "PAGE") return Valor::Entero(pagina());
+    if (clave == "PAGES" || clave == "TOTALPAGES") return Valor::Entero(paginas());
+    if (clave == "LASTPAGE") {
+        if (!LogicoDeEstado("lLastPageDisponible")) return Valor::Logico(false);
+        if (!LogicoDeEstado("lTotalPaginasConocido")) return Valor::Logico(ultimoRegistro());
+        return Valor::Logico(pagina() >= paginas());
+    }
+    if (clave == "PAGEBY") return Valor::Entero(PaginaPorClave(primero, variables));
+    if (clave == "TOTALPAGESBY") return Valor::Entero(TotalPaginasPorClave(primero, variables));
+    if (clave == "LASTPAGEBY") {
+        const std::int64_t p = PaginaPorClave(primero, variables);
+        return Valor::Logico(p >= TotalPaginasPorClave(primero, variables));
+    }
+    if (clave == "ASKSTRING") return PreguntaVista(argumentos, variables);
+    if (clave == "PROJECTPATH") return RutaProyectoVista(argumentos, variables);
+    if (clave == "SUM") return SumaVista(primero, variables);
+    if (clave == "RECNO") {
+        const std::int64_t i = indice();
+        return Valor::Entero(i >= 0 ? i + 1 : 0);
+    }
+    if (clave == "RECCOUNT") return Valor::Entero(std::max<std::int64_t>(0, total()));
+    if (clave == "ISFIRSTRECORD") return Valor::Logico(indice() == 0);
+    if (clave == "ISLASTRECORD") return Valor::Logico(ultimoRegistro());
+    if (clave == "PREVIOUS") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroAnterior"));
+    if (clave == "NEXT") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroSiguiente"));
+    if (clave == "GROUPCHANGED") return Valor::Logico(GrupoCambiado(primero, variables, indice()));
     std::string m("[Funcion no implementada: ");
     m.append(nombre).append("]");
     return ErrorTexto(std::move(m));
 }
 
-Valor TEvaluadorFormulas::AskString(const Valor&, const Valor&) { return Valor::Texto(""); }
-Valor TEvaluadorFormulas::ProjectPath(const Valor&, const Valor&) { return Valor::Texto(""); }
-Valor TEvaluadorFormulas::Sum(const Valor&, const Valor&) { return Valor::Entero(0); }
-Valor TEvaluadorFormulas::PageBy(const Valor&, const Valor&) { return Valor::Entero(1); }
-Valor TEvaluadorFormulas::TotalPagesBy(const Valor&, const Valor&) { return Valor::Entero(1); }
-Valor TEvaluadorFormulas::ResolverClavePaginacion(const Valor&, const Valor&) { return Valor::Texto(""); }
-Valor TEvaluadorFormulas::PaginasPorClave(const Valor&) { return Valor::NuevoArray(); }
-Valor TEvaluadorFormulas::EvaluarExpresionRegistroRelativo(const Valor&, const Valor&, const Valor&) { return Valor(); }
-Valor TEvaluadorFormulas::GroupChanged(const Valor&, const Valor&, const Valor&) { return Valor::Logico(true); }
+// --- Pagination by key -------------------------------------------------------------
+
+Valor TEvaluadorFormulas::ResolverClavePaginacion(const Valor& clave, const Valor& variables) {
+    std::string almacen;
+    return Valor::Texto(ClaveVista(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
+}
+
+std::string TEvaluadorFormulas::ClaveVista(std::string_view formula, const Valor& variables) {
+    std::string_view t = escaner::Recortar(formula);
+    if (t.empty()) return {};
+    Valor r = EvaluarVista(t, variables);
+    static constexpr std::string_view kNoEncontrada = "[Variable no encontrada: ";
+    if (r.EsTexto()) {
+        std::string_view e = r.ComoTexto();
+        if (e.size() > kNoEncontrada.size() && ovrin::StartsWith(e, kNoEncontrada) && e.back() == ']') {
+            // An unknown bare name falls back to the user variable of that name.
+            std::string nombre("VAR.");
+            nombre.append(e.substr(kNoEncontrada.size(), e.size() - kNoEncontrada.size() - 1));
+            if (HashBuscar(variables, nombre)) r = VariableVista(nombre, variables);
+        }
+    }
+    if (r.EsLogico()) return r.ComoLogico() ? "true" : "false";
+    return ovrin::ValorAString(r);
+}
+
+Valor TEvaluadorFormulas::PaginasPorClave(const Valor& clave) {
+    std::string almacen;
+    return PaginasVista(ValorAStringVista(clave, almacen));
+}
+
+Valor TEvaluadorFormulas::PaginasVista(std::string_view clave) {
+    Valor r = Valor::NuevoArray();
+    const Valor* mapa = EntradaDeEstado("hPaginacionPorClave");
+    if (!mapa || !mapa->EsHash()) return r;
+    const Valor* entrada = HashBuscar(*mapa, clave);
+    if (!entrada) return r;
+    if (entrada->EsHash()) {
+        if (const Valor* lista = HashBuscar(*entrada, "aPaginas")) entrada = lista;
+    }
+    if (!entrada->EsArray()) return r;
+    ValorArray& paginas = r.ComoArray();
+    for (const Valor& e : entrada->ComoArray().Elementos()) {
+        if (!e.EsNumero()) continue;
+        const std::int64_t p = ParteEntera(e).ComoEntero();
+        if (p > 0 && paginas.BuscarNumero(static_cast<double>(p)) == 0) paginas.Agregar(Valor::Entero(p));
+    }
+    paginas.OrdenarNumeros();
+    return r;
+}
+
+std::int64_t TEvaluadorFormulas::PaginaPorClave(std::string_view formula, const Valor& variables) {
+    Valor lista = PaginasVista(ClaveVista(formula, variables));
+    const ValorArray& paginas = lista.ComoArray();
+    if (paginas.Vacio()) return 1;
+    const std::int64_t actual = std::max<std::int64_t>(1, NumeroDeEstado("nPaginaActual", 1));
+    const std::size_t posicion = paginas.BuscarNumero(static_cast<double>(actual));
+    return posicion == 0 ? 1 : static_cast<std::int64_t>(posicion);
+}
+
+std::int64_t TEvaluadorFormulas::TotalPaginasPorClave(std::string_view formula, const Valor& variables) {
+    Valor lista = PaginasVista(ClaveVista(formula, variables));
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(lista.ComoArray().Tamano()));
+}
+
+Valor TEvaluadorFormulas::PageBy(const Valor& clave, const Valor& variables) {
+    std::string almacen;
+    return Valor::Entero(PaginaPorClave(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
+}
+
+Valor TEvaluadorFormulas::TotalPagesBy(const Valor& clave, const Valor& variables) {
+    std::string almacen;
+    return Valor::Entero(
+        TotalPaginasPorClave(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
+}
+
+// --- Sum over the detail records ------------------------------------------------------
+
+Valor TEvaluadorFormulas::Sum(const Valor& formula, const Valor& variables) {
+    std::string almacen;
+    return SumaVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::SumaVista(std::string_view formula, const Valor& variables) {
+    std::string_view t = escaner::Recortar(formula);
+    if (t.empty()) return Valor::Entero(0);
+    const Valor* registros = Opcion("aRegistrosDetalleRuntime");
+    if (!registros || !registros->EsArray() || registros->ComoArray().Vacio()) {
+        Valor v = EvaluarVista(t, variables);
+        return ovrin::EsNumerico(v) ? operaciones::Releer(v) : Valor::Entero(0);
+    }
+    // Held so that the records outlive any change of the options meanwhile.
+    const Valor lista = *registros;
+    const auto& elementos = lista.ComoArray().Elementos();
+    const std::int64_t i = NumeroDeEstado("nIndiceRegistro", -1);
+    const std::size_t ultimo =
+        i >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(i) + 1, elementos.size()) : elementos.size();
+    Valor total = Valor::Entero(0);
+    for (std::size_t k = 0; k < ultimo; ++k) {
+        const Valor& registro = elementos[k];
+        if (!registro.EsHash()) continue;
+        Valor copia = Valor::Hash(variables.ComoHash().Copiar());
+        for (const auto& [clave, valor] : registro.ComoHash().Entradas()) copia.ComoHash().Asignar(clave, valor);
+        Valor v = EvaluarVista(t, copia);
+        if (ovrin::EsNumerico(v)) total = operaciones::Operar(total, '+', operaciones::Releer(v));
+    }
+    return operaciones::Integral(total);
+}
+
+// --- Project path and prompts ------------------------------------------------------------
+
+Valor TEvaluadorFormulas::ProjectPath(const Valor& argumentos, const Valor& variables) {
+    return RutaProyectoVista(argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
+                             variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::RutaProyectoVista(const ValorArray* argumentos, const Valor& variables) {
+    std::string almacen;
+    auto opcion = [&](std::string_view clave) {
+        const Valor* v = Opcion(clave);
+        return std::string(escaner::Recortar(v ? ValorAStringVista(*v, almacen) : std::string_view()));
+    };
+    const std::string fichero = opcion("cProjectFilePath");
+    std::string directorio = opcion("cProjectPath");
+    const std::string nombre = opcion("cProjectFileName");
+    bool quiereFichero = false;
+    const std::string_view primero = TextoDeArgumento(argumentos, 0);
+    if (!EsTextoEnBlanco(primero)) {
+        Valor r = EvaluarVista(primero, variables);
+        if (r.EsLogico()) {
+            quiereFichero = r.ComoLogico();
+        } else {
+            quiereFichero = operaciones::PalabraDeVerdad(ValorAStringVista(r, almacen)).value_or(false);
+        }
+    }
+    if (directorio.empty() && !fichero.empty()) {
+        const std::size_t corte = fichero.find_last_of("\\/:");
+        directorio = corte == std::string::npos ? std::string() : fichero.substr(0, corte + 1);
+    }
+    while (!directorio.empty() && (directorio.back() == '\\' || directorio.back() == '/')) directorio.pop_back();
+    if (!directorio.empty()) directorio.push_back(kSeparador);
+    if (!quiereFichero) return Valor::Texto(directorio);
+    if (!fichero.empty()) return Valor::Texto(fichero);
+    return Valor::Texto(directorio + nombre);
+}
+
+Valor TEvaluadorFormulas::AskString(const Valor& argumentos, const Valor& variables) {
+    return PreguntaVista(argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
+                         variables.EsHash() ? variables : vacio_);
+}
+
+Valor TEvaluadorFormulas::PreguntaVista(const ValorArray* argumentos, const Valor& variables) {
+    const std::size_t cuantos = argumentos ? argumentos->Tamano() : 0;
+    auto argumento = [&](std::size_t i, std::string_view ausente) {
+        return EvaluarVista(i < cuantos ? TextoDeArgumento(argumentos, i) : ausente, variables);
+    };
+    const std::string pregunta = ovrin::ValorAString(argumento(0, "\"\""));
+    std::string respuesta = ovrin::ValorAString(argumento(2, "\"\""));
+    const Valor limiteV = argumento(3, "0");
+    std::int64_t limite = 0;
+    if (ovrin::EsNumerico(limiteV)) {
+        std::string almacen;
+        limite = std::max<std::int64_t>(0, ParteEntera(TextoANumero(ValorAStringVista(limiteV, almacen))).ComoEntero());
+    }
+    const Valor* respuestas = Opcion("hAskStringValues");
+    if (respuestas && respuestas->EsHash()) {
+        if (const Valor* r = HashBuscar(*respuestas, pregunta)) respuesta = ovrin::ValorAString(*r);
+    }
+    if (limite > 0 && static_cast<std::size_t>(limite) < respuesta.size()) respuesta.resize(static_cast<std::size_t>(limite));
+    return Valor::Texto(respuesta);
+}
+
+// --- Neighbour records and group changes ------------------------------------------------
+
+Valor TEvaluadorFormulas::EvaluarExpresionRegistroRelativo(const Valor& formula, const Valor& variables,
+                                                           const Valor& registro) {
+    std::string almacen;
+    const Valor* r = &registro;
+    if (registro.EsTexto()) r = EntradaDeEstado(registro.ComoTexto());
+    return RegistroRelativoVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_, r);
+}
+
+Valor TEvaluadorFormulas::RegistroRelativoVista(std::string_view formula, const Valor& variables,
+                                                const Valor* registro) {
+    std::string_view t = escaner::Recortar(formula);
+    if (t.empty() || !registro || !registro->EsHash() || registro->ComoHash().Vacio()) return Valor();
+    const Valor fusion = ovrin::HashMergeVariables(variables, *registro);
+    return EvaluarVista(t, fusion);
+}
+
+Valor TEvaluadorFormulas::GroupChanged(const Valor& formula, const Valor& variables, const Valor& indice) {
+    std::string almacen;
+    const std::int64_t i = indice.EsNumero() ? ParteEntera(indice).ComoEntero() : NumeroDeEstado("nIndiceRegistro", -1);
+    return Valor::Logico(GrupoCambiado(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_, i));
+}
+
+bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& variables, std::int64_t indice) {
+    if (EsTextoEnBlanco(formula)) return false;
+    if (indice <= 0) return true;
+    const Valor* anterior = EntradaDeEstado("hRegistroAnterior");
+    if (!anterior || !anterior->EsHash() || anterior->ComoHash().Vacio()) return true;
+    const Valor previo = *anterior;
+    const Valor ahora = EvaluarVista(formula, variables);
+    const Valor antes = EvaluarVista(formula, ovrin::HashMergeVariables(variables, previo));
+    if (ahora.EsNil() || antes.EsNil()) return ahora.EsNil() != antes.EsNil();
+    const bool mismoTipo = ahora.Tipo() == antes.Tipo();
+    switch (ahora.Tipo()) {
+        case TipoValor::Texto:
+            if (mismoTipo) return ahora.ComoTexto() != antes.ComoTexto();
+            break;
+        case TipoValor::Numero:
+            if (!mismoTipo) break;
+            if (ahora.EsEntero() && antes.EsEntero()) return ahora.ComoEntero() != antes.ComoEntero();
+            return ahora.ComoDoble() != antes.ComoDoble();
+        case TipoValor::Fecha:
+            if (mismoTipo) return ahora.ComoDia() != antes.ComoDia();
+            break;
+        case TipoValor::Marca:
+            if (mismoTipo) return ahora.ComoDia() != antes.ComoDia() || ahora.ComoMs() != antes.ComoMs();
+            break;
+        case TipoValor::Logico:
+            if (mismoTipo) return ahora.ComoLogico() != antes.ComoLogico();
+            break;
+        case TipoValor::Nil:
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: break;
+    }
+    throw ErrorOvrin("BASE", kErrorArgumento, "Argument error: values that cannot be compared", "!=");
+}
 
 // --- IF, IIF, COND ---------------------------------------------------------------------
 

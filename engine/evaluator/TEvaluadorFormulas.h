@@ -186,12 +186,26 @@ public:
     // Records the text form of `mensaje` in `cLastError` and answers it.
     Valor ErrorValue(const Valor& mensaje);
 
-    // Nesting beyond this many evaluation levels answers
-    // "[Expresion no valida: " + operand + "]" instead of recursing further.
-    static constexpr int kProfundidadMaxima = 256;
+    // Nesting beyond this many evaluation levels (sub-formulas, user
+    // variables, plan nodes) answers "[Expresion no valida: " + operand + "]"
+    // instead of recursing further, so no text can exhaust the stack.
+    static constexpr int kProfundidadMaxima = 200;
+    // A text whose plan would be taller than this has none, and texts met
+    // deeper than this many levels into an evaluation are not compiled: both
+    // only happen with pathological nesting, which then costs the
+    // interpretive path's work and no more.
+    static constexpr int kProfundidadPlan = 50;
 
 private:
-    struct Nivel;
+    // Counts one level of evaluation for as long as it lives.
+    struct Nivel {
+        TEvaluadorFormulas& e;
+        explicit Nivel(TEvaluadorFormulas& ev) noexcept : e(ev) { ++e.profundidad_; }
+        ~Nivel() { --e.profundidad_; }
+        bool Excedido() const noexcept { return e.profundidad_ > kProfundidadMaxima; }
+        Nivel(const Nivel&) = delete;
+        Nivel& operator=(const Nivel&) = delete;
+    };
     enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     int profundidad_ = 0;
@@ -217,12 +231,28 @@ private:
     bool EsMotor(std::string_view nombre) const;
     Valor MotorVista(std::string_view nombre, const ValorArray* argumentos, const Valor& variables);
     Valor IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables);
+    // State and option reads (case-insensitive keys); a state entry of the
+    // wrong kind raises ErrorOvrin.
+    std::int64_t NumeroDeEstado(std::string_view clave, std::int64_t defecto) const;
+    bool LogicoDeEstado(std::string_view clave) const;
+    const Valor* EntradaDeEstado(std::string_view clave) const;
+    const Valor* Opcion(std::string_view clave) const;
+    std::string ClaveVista(std::string_view formula, const Valor& variables);
+    Valor PaginasVista(std::string_view clave);
+    std::int64_t PaginaPorClave(std::string_view formula, const Valor& variables);
+    std::int64_t TotalPaginasPorClave(std::string_view formula, const Valor& variables);
+    Valor SumaVista(std::string_view formula, const Valor& variables);
+    Valor RutaProyectoVista(const ValorArray* argumentos, const Valor& variables);
+    Valor PreguntaVista(const ValorArray* argumentos, const Valor& variables);
+    Valor RegistroRelativoVista(std::string_view formula, const Valor& variables, const Valor* registro);
+    bool GrupoCambiado(std::string_view formula, const Valor& variables, std::int64_t indice);
     Valor ErrorTexto(std::string mensaje);
     Valor ErrorExpresion(std::string_view operando);
 
     // Plans: the cached plan of an unwrapped text (nullptr when it has
     // none), plan-node evaluation, and the reset of compiled forms.
-    const Valor* PlanCompilado(std::string_view texto);
+    Valor PlanCompilado(std::string_view texto);
+    Valor ConstruirPlan(std::string_view texto, int profundidad);
     Valor EvaluarNodo(const ValorHash& nodo, const Valor& variables);
     void OlvidarCompilados();
 };

@@ -185,8 +185,11 @@ TEST_F(Operadores, UnaPalabraDeVerdadNoSeEvalua) {
     EXPECT_EQ(ev->cLastError, "");
 }
 
-TEST_F(Operadores, LogicosYNegacionEnLaViaInterpretada) {
+TEST_F(Operadores, LogicosYNegacion) {
     Valor vars = Hash({{"A", N(1)}, {"B", N(0)}});
+    // Formulas with a plan test truth with the plan's rule, where an error
+    // text counts as true; a "-" anywhere keeps a formula off the plan, and
+    // there an error makes the condition invalid, so false.
     struct Caso {
         std::string_view formula, esperado;
     } casos[] = {
@@ -197,7 +200,12 @@ TEST_F(Operadores, LogicosYNegacionEnLaViaInterpretada) {
         {".NOT. A", "L:false"},
         {"!B", "L:true"},
         {"NOPE .OR. A == 1", "L:true"},
-        {"NOPE .AND. A == 1", "L:false"},
+        {"NOPE .AND. A == 1", "L:true"},
+        {"NOPE .OR. A - 1 == 1", "L:false"},
+        {"NOPE .AND. A - 0 == 1", "L:false"},
+        {"NOT NOPE", "L:false"},
+        {"NOT (NOPE - 1)", "L:true"},
+        {"A - 1 == 0 .AND. B - 1 == -1", "L:true"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(Mostrar(ev->Evaluar(T(c.formula), vars)), c.esperado) << c.formula;
@@ -205,10 +213,11 @@ TEST_F(Operadores, LogicosYNegacionEnLaViaInterpretada) {
 }
 
 TEST_F(Operadores, OrNoEvaluaLasPartesQueSiguenAUnaVerdadera) {
-    ev->Evaluar(T("1 == 1 .OR. NOPE"), Valor());
-    EXPECT_EQ(ev->cLastError, "");
-    ev->Evaluar(T("1 == 2 .AND. NOPE"), Valor());
-    EXPECT_EQ(ev->cLastError, "");
+    for (std::string_view f : {"1 == 1 .OR. NOPE", "1 == 2 .AND. NOPE", "1 - 1 == 0 .OR. NOPE - 1",
+                               "1 - 1 == 1 .AND. NOPE - 1"}) {
+        EXPECT_EQ(ValorAString(ev->Evaluar(T(f), Valor())), f.find(".OR.") != f.npos ? "1" : "") << f;
+        EXPECT_EQ(ev->cLastError, "") << f;
+    }
 }
 
 }  // namespace
