@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "Reflexion.h"
@@ -27,6 +28,8 @@ namespace ovrin::herramienta {
 // "nil", "a logical", "a number", "a text", ... for messages.
 std::string DescribirTipo(const Valor& v);
 [[noreturn]] void ArgumentoInvalido(std::size_t posicion, std::string_view esperado, const Valor& v);
+// The C++ class name without its namespace ("IConectorDatos").
+std::string NombreCpp(const std::type_info& tipo);
 
 class Argumento {
 public:
@@ -58,7 +61,7 @@ public:
     operator T*() const {
         if (v_.EsNil()) return nullptr;
         T* p = v_.ObjetoComo<T>();
-        if (!p) ArgumentoInvalido(pos_, "an object of the right class", v_);
+        if (!p) ArgumentoInvalido(pos_, "an object of class " + NombreCpp(typeid(T)), v_);
         return p;
     }
     template <class T>

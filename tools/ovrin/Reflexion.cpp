@@ -1,6 +1,10 @@
 #include "Reflexion.h"
 
+#include <cxxabi.h>
+
 #include <array>
+#include <cstdlib>
+#include <memory>
 
 #include "Enlace.h"
 
@@ -25,6 +29,15 @@ std::string DescribirTipo(const Valor& v) {
 void ArgumentoInvalido(std::size_t posicion, std::string_view esperado, const Valor& v) {
     throw ErrorPeticion("argument " + std::to_string(posicion) + " must be " + std::string(esperado) + ", not " +
                         DescribirTipo(v));
+}
+
+std::string NombreCpp(const std::type_info& tipo) {
+    int estado = 0;
+    std::unique_ptr<char, void (*)(void*)> nombre(abi::__cxa_demangle(tipo.name(), nullptr, nullptr, &estado),
+                                                  std::free);
+    std::string r = estado == 0 && nombre ? nombre.get() : tipo.name();
+    auto dos = r.rfind("::");
+    return dos == std::string::npos ? r : r.substr(dos + 2);
 }
 
 void AridadInvalida(unsigned aridades, std::size_t dadas) {
