@@ -22,6 +22,9 @@ std::optional<int> Margen(const Valor& registro, std::string_view clave) {
     return static_cast<int>(d);
 }
 
+// Warnings are followed by an error when they matter; that one is reported.
+void AvisoPng(png_structp, png_const_charp) {}
+
 bool SoloModulos(std::string_view s) {
     for (char c : s)
         if (c != '0' && c != '1') return false;
@@ -66,12 +69,21 @@ std::optional<Simbolo> SimboloDe(const Valor& registro) {
 }
 
 bool EscribirPng(const Simbolo& s, int escala, const std::string& fichero, std::string& error) {
+    // libpng's own limit on each side; a longer Code 128 content is not
+    // drawn rather than failing half-way.
+    constexpr long kLadoMaximo = 1000000;
+    if (static_cast<long>(s.ancho) * escala > kLadoMaximo || static_cast<long>(s.alto) * escala > kLadoMaximo) {
+        error = "the image would be " + std::to_string(static_cast<long>(s.ancho) * escala) + " x " +
+                std::to_string(static_cast<long>(s.alto) * escala) + " pixels, more than a PNG side may have (" +
+                std::to_string(kLadoMaximo) + ")";
+        return false;
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fichero.c_str(), "wb"), &std::fclose);
     if (!f) {
         error = "cannot open \"" + fichero + "\" for writing";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, AvisoPng);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
