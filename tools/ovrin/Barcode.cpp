@@ -79,10 +79,16 @@ int ComandoBarcode(const ArgumentosComando& args) {
     if (posicionales.size() != 2) return ErrorDeUso("barcode", "expected TYPE and CONTENT");
 
     std::string contenido;
-    if (posicionales[1] == "-")
-        contenido.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    else
+    if (posicionales[1] == "-") {
+        try {
+            contenido.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        } catch (const std::exception& e) {
+            std::cerr << "ovrin barcode: cannot read standard input: " << e.what() << '\n';
+            return kSalidaUso;
+        }
+    } else {
         contenido = posicionales[1];
+    }
 
     TBarcodeUtil util;
     Valor registro = util.Crear(Valor::Texto(contenido), Valor::Texto(posicionales[0]));

@@ -1,9 +1,9 @@
 // `ovrin eval`: formulas from the command line against a JSON record.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "Comandos.h"
@@ -42,21 +42,25 @@ Exit status: 0 no formula produced an error, 1 one did, 2 usage or input fault.
 // message naming the file, line and column and answers nullopt.
 std::optional<Valor> LeerObjeto(std::string_view fichero) {
     std::string texto;
-    if (fichero == "-") {
-        texto.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream entrada{std::string(fichero), std::ios::binary};
-        if (!entrada) {
-            std::cerr << "ovrin eval: " << fichero << ": cannot open the file\n";
-            return std::nullopt;
+    try {
+        if (fichero == "-") {
+            texto.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        } else {
+            std::error_code ec;
+            if (std::filesystem::is_directory(std::string(fichero), ec)) {
+                std::cerr << "ovrin eval: " << fichero << ": is a directory\n";
+                return std::nullopt;
+            }
+            std::ifstream entrada{std::string(fichero), std::ios::binary};
+            if (!entrada) {
+                std::cerr << "ovrin eval: " << fichero << ": cannot open the file\n";
+                return std::nullopt;
+            }
+            texto.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
         }
-        std::ostringstream s;
-        s << entrada.rdbuf();
-        if (entrada.bad()) {
-            std::cerr << "ovrin eval: " << fichero << ": cannot read the file\n";
-            return std::nullopt;
-        }
-        texto = std::move(s).str();
+    } catch (const std::exception& e) {
+        std::cerr << "ovrin eval: " << fichero << ": cannot read: " << e.what() << '\n';
+        return std::nullopt;
     }
     std::string nombre = fichero == "-" ? "<stdin>" : std::string(fichero);
     ErrorJson error;

@@ -213,7 +213,14 @@ int EjecutarScript(std::istream& entrada, std::ostream& salida, std::size_t line
         bool larga = false;
         std::size_t total = 0;
         for (;;) {
-            int c = buf->sbumpc();
+            int c;
+            try {
+                c = buf->sbumpc();
+            } catch (const std::exception& e) {
+                // A stream that cannot be read (a directory, an I/O fault).
+                salida << std::flush;
+                throw ErrorLectura(e.what());
+            }
             if (c == std::char_traits<char>::eof()) {
                 fin = true;
                 break;

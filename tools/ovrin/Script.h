@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,9 +38,16 @@ private:
     const Valor& Nombrado(const Valor& nombre, std::string_view papel) const;
 };
 
+// The input could not be read at all (not a bad request: the run ends).
+class ErrorLectura : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Answers every request line of `entrada` on `salida`, flushing each answer.
 // Blank lines are skipped; a line longer than `lineaMaxima` bytes gets an
-// error answer and is skipped. Returns the exit status (0).
+// error answer and is skipped. Returns the exit status (0); raises
+// ErrorLectura when the input fails.
 int EjecutarScript(std::istream& entrada, std::ostream& salida, std::size_t lineaMaxima = kLineaMaximaPorDefecto);
 
 }  // namespace ovrin::herramienta

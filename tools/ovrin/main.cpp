@@ -1,5 +1,6 @@
 // `ovrin`: evaluate formulas, script the engine over JSON Lines, render
 // barcodes.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -121,13 +122,23 @@ int ComandoScript(const ArgumentosComando& args) {
         fichero = a;
         visto = true;
     }
-    if (fichero == "-") return EjecutarScript(std::cin, std::cout, maxima);
-    std::ifstream entrada{std::string(fichero), std::ios::binary};
-    if (!entrada) {
-        std::cerr << "ovrin script: cannot open \"" << fichero << "\"\n";
+    try {
+        if (fichero == "-") return EjecutarScript(std::cin, std::cout, maxima);
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::string(fichero), ec)) {
+            std::cerr << "ovrin script: " << fichero << ": is a directory\n";
+            return kSalidaUso;
+        }
+        std::ifstream entrada{std::string(fichero), std::ios::binary};
+        if (!entrada) {
+            std::cerr << "ovrin script: " << fichero << ": cannot open the file\n";
+            return kSalidaUso;
+        }
+        return EjecutarScript(entrada, std::cout, maxima);
+    } catch (const ErrorLectura& e) {
+        std::cerr << "ovrin script: " << fichero << ": cannot read: " << e.what() << '\n';
         return kSalidaUso;
     }
-    return EjecutarScript(entrada, std::cout, maxima);
 }
 
 }  // namespace ovrin::herramienta
