@@ -112,7 +112,7 @@ TFuncFormulas* TFuncFormulas::End() {
     hFunciones = Crear<ValorHash>();
     hTransformPlanCache = Crear<ValorHash>();
     lCreated = false;
-    return this;
+    return nullptr;
 }
 
 int TFuncFormulas::BuscarFuncion(std::string_view nombre) noexcept {

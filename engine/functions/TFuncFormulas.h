@@ -38,7 +38,8 @@ public:
     // --- Lifecycle -------------------------------------------------------------
     TFuncFormulas* Init();    // catalogue filled, cache emptied, lCreated false
     TFuncFormulas* Create();  // lCreated true
-    // Catalogue and cache replaced by empty hashes, lCreated false.
+    // Catalogue and cache replaced by empty hashes, lCreated false. Answers
+    // nil (nullptr): the object is finished, nothing chains after it.
     TFuncFormulas* End();
 
     // --- Dispatch --------------------------------------------------------------

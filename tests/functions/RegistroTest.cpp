@@ -41,7 +41,8 @@ TEST(TFuncFormulasCiclo, CreateAndEndChainAndEndEmptiesWithoutStoppingDispatch) 
     f->Transform(I(5), T("999"));
     ASSERT_EQ(f->hTransformPlanCache->Tamano(), 1u);
 
-    EXPECT_EQ(f->End(), f.get());
+    // End answers nil, like the evaluator's End that calls it.
+    EXPECT_EQ(f->End(), nullptr);
     EXPECT_FALSE(f->lCreated);
     EXPECT_TRUE(f->hFunciones->Vacio());
     EXPECT_TRUE(f->hTransformPlanCache->Vacio());
