@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp)
+add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp ${_dir}/test_dibujo.cpp)
 target_link_libraries(test_ovrin PRIVATE ovrin_herramienta GTest::gtest_main)
 gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 
