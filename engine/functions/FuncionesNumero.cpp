@@ -39,7 +39,12 @@ namespace funciones {
 Valor LeerNumero(const Valor& v) {
     if (v.EsNumero() && v.EsEntero()) return v;
     std::string almacen;
-    return TextoANumero(TextoDe(v, almacen));
+    const std::string_view texto = TextoDe(v, almacen);
+    // A number too long for its text form (a whole value of more than 20
+    // characters, or one that is not finite) prints as asterisks, which
+    // would read back as 0; it is taken as it is.
+    if (v.EsNumero() && !texto.empty() && texto.front() == '*') return v;
+    return TextoANumero(texto);
 }
 
 std::int64_t ParteEnteraAcotada(const Valor& numero) noexcept {
@@ -116,9 +121,10 @@ Valor TFuncFormulas::Round(const Valor& x, const Valor& d) {
 Valor TFuncFormulas::Exp10(const Valor& x) {
     static const Valor kError = ErrorFuncion("Exp10");
     if (!ovrin::EsNumerico(x)) return kError;
-    const double v = std::pow(10.0, LeerNumero(x).ComoDoble());
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.2e18) return Valor::Entero(static_cast<std::int64_t>(v));
-    return Valor::Flotante(v, 2);
+    const Valor v = Valor::Flotante(std::pow(10.0, LeerNumero(x).ComoDoble()), 2);
+    // Whole powers beyond 64 bits stay floating, with no decimals.
+    if (std::isfinite(v.ComoDoble()) && v.ComoDoble() == std::trunc(v.ComoDoble())) return ParteEntera(v);
+    return v;
 }
 
 Valor TFuncFormulas::ExtraerNumeroInicial(const Valor& texto) {

@@ -1,6 +1,7 @@
 // Text and general functions. Len, Left, Right and SubStr count UTF-8
 // characters; At, RAt, StrPos, Contains and StrTran search and cut bytes.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "barcode/TBarcodeUtil.h"
@@ -172,8 +173,19 @@ Valor TFuncFormulas::Chr(const Valor& n) {
     if (!ovrin::EsNumerico(n)) return kError;
     const Valor numero = funciones::LeerNumero(n);
     if (numero.ComoDoble() < 0) return kError;
-    const char byte = static_cast<char>(static_cast<unsigned char>(funciones::ParteEnteraAcotada(numero) % 256));
-    return Valor::Texto(std::string_view(&byte, 1));
+    // The exact whole part: held values (ParteEnteraAcotada) would change the byte.
+    const Valor entero = ParteEntera(numero);
+    unsigned byte = 0;
+    if (entero.EsEntero()) {
+        byte = static_cast<unsigned>(entero.ComoEntero() % 256);
+    } else {
+        // Beyond 64 bits; a value beyond the floating range has no byte.
+        const double d = entero.ComoDoble();
+        if (!std::isfinite(d)) return kError;
+        byte = static_cast<unsigned>(std::fmod(d, 256.0));
+    }
+    const char c = static_cast<char>(static_cast<unsigned char>(byte));
+    return Valor::Texto(std::string_view(&c, 1));
 }
 
 Valor TFuncFormulas::Empty(const Valor& x) {

@@ -42,6 +42,8 @@ TEST(FuncionesNumero, AbsIntRoundExp10) {
         {"EXP10", {I(-1)}, Valor::Flotante(0.1, 2)},
         {"EXP10", {T("0")}, I(1)},
         {"EXP10", {T("y")}, T("[Funcion Exp10 no valida]")},
+        // A whole power beyond 64 bits stays floating, with no decimals.
+        {"EXP10", {I(20)}, Valor::Flotante(1e20, 0)},
     });
     auto f = Crear<TFuncFormulas>();
     EXPECT_EQ(ValorAString(f->Exp10(I(-1))), "0.10");
@@ -49,6 +51,21 @@ TEST(FuncionesNumero, AbsIntRoundExp10) {
     EXPECT_TRUE(f->Round(N("1.5"), I(400)).EsNumero());
     EXPECT_TRUE(f->Exp10(I(400)).EsNumero());
     EXPECT_TRUE(Mismo(Valor::Flotante(9223372036854775808.0, 0), f->Abs(I(std::numeric_limits<std::int64_t>::min()))));
+}
+
+// A whole number too long for its 20-character text form prints as asterisks
+// there; reading those back would turn it into 0, so it is taken as it is.
+TEST(FuncionesNumero, WholeNumbersBeyondTheTextFormKeepTheirValue) {
+    const std::string diez25 = "1" + std::string(25, '0');
+    Comprobar({
+        {"INT", {N(diez25)}, Valor::Flotante(1e25, 0)},
+        {"ROUND", {N(diez25), I(2)}, Valor::Flotante(1e25, 2)},
+        {"ROUND", {N("-" + diez25), I(-3)}, Valor::Flotante(-1e25, 0)},
+        {"STR", {N(diez25), I(30)}, T("    " + diez25)},
+        {"STR", {N("-" + diez25), I(30)}, T("   -" + diez25)},
+        {"STR", {N(diez25)}, T("**********")},
+        {"DATEYMD", {N(diez25), I(1), I(1)}, T("[Funcion DateYMD no valida]")},
+    });
 }
 
 TEST(FuncionesNumero, ValReadsTheLeadingNumber) {

@@ -124,6 +124,11 @@ TEST(FuncionesTexto, ChrEmptyIsNullNull) {
         {"CHR", {N("65.9")}, T("A")},
         {"CHR", {T("66")}, T("B")},
         {"CHR", {I(200)}, T("\xC8")},  // one byte, not UTF-8 encoded
+        // The byte comes from the exact whole part, however large.
+        {"CHR", {N("4611686018427387969")}, T("A")},
+        {"CHR", {N("9223372036854775807")}, T("\xFF")},
+        // A number beyond the floating range has no whole part to take a byte from.
+        {"CHR", {N("1" + std::string(400, '0'))}, T("[Funcion Chr no valida]")},
         {"CHR", {I(-1)}, T("[Funcion Chr no valida]")},
         {"CHR", {N("-0.5")}, T("[Funcion Chr no valida]")},
         {"CHR", {T("x")}, T("[Funcion Chr no valida]")},
