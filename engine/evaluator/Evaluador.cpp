@@ -4,6 +4,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
@@ -142,10 +143,12 @@ Valor TEvaluadorFormulas::ValorATexto(const Valor& valor) {
 Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& variables) {
     std::string_view t = escaner::QuitarParentesis(texto);
     if (t.empty()) return Valor::Texto("");
+    if (usarNativo_ && (profundidad_ == 0 || !nativo_)) Nativos();
     Nivel nivel(*this);
     // Nesting that deep only comes from a pathological text; answering it
     // as an invalid operand keeps the recursion off the end of the stack.
     if (nivel.Excedido()) return ErrorExpresion(t);
+    if (usarNativo_) return EvaluarCompilado(Compilar(t), variables);
     if (profundidad_ <= kProfundidadPlan) {
         if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
     }

@@ -5,6 +5,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
 #include "values/Ayudantes.h"
 
@@ -38,7 +39,13 @@ std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : 
 
 Valor TEvaluadorFormulas::CompileFormulaPlan(const Valor& formula) {
     std::string almacen;
-    return PlanCompilado(escaner::QuitarParentesis(ValorAStringVista(formula, almacen)));
+    Valor plan = PlanCompilado(escaner::QuitarParentesis(ValorAStringVista(formula, almacen)));
+    // Callers evaluate the plans they compile, often once per record.
+    if (usarNativo_ && plan.EsHash()) {
+        Nativos();
+        RegistrarPlan(plan);
+    }
+    return plan;
 }
 
 Valor TEvaluadorFormulas::PlanCompilado(std::string_view clave) {
@@ -151,7 +158,13 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
     if (!plan.EsHash()) return Valor();
-    return EvaluarNodo(plan.ComoHash(), variables.EsHash() ? variables : vacio_);
+    const Valor& vars = variables.EsHash() ? variables : vacio_;
+    if (usarNativo_ && profundidad_ == 0) {
+        const nativo::Almacen& a = Nativos();
+        auto it = a.porPlan.find(&plan.ComoHash());
+        if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+    }
+    return EvaluarNodo(plan.ComoHash(), vars);
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {
@@ -227,6 +240,5 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
     return Valor();
 }
 
-void TEvaluadorFormulas::OlvidarCompilados() {}
 
 }  // namespace ovrin

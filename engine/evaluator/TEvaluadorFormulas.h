@@ -32,6 +32,19 @@
 
 namespace ovrin {
 
+class TEvaluadorFormulas;
+namespace nativo {
+struct Almacen;
+struct Compilado;
+struct Condicion;
+struct Enlace;
+struct Interpretado;
+struct NodoPlan;
+}  // namespace nativo
+namespace prueba_interna {
+void UsarNativo(TEvaluadorFormulas& evaluador, bool si);
+}
+
 class TEvaluadorFormulas : public IEvaluador {
 public:
     // The options record, shared by reference with the execution context.
@@ -255,6 +268,24 @@ private:
     Valor ConstruirPlan(std::string_view texto, int profundidad);
     Valor EvaluarNodo(const ValorHash& nodo, const Valor& variables);
     void OlvidarCompilados();
+
+    // Native compiled forms (Nativo.cpp); the reference path above stays
+    // for plans handed in from outside and for tests.
+    friend void prueba_interna::UsarNativo(TEvaluadorFormulas& evaluador, bool si);
+    bool usarNativo_ = true;
+    std::unique_ptr<nativo::Almacen> nativo_;
+    nativo::Almacen& Nativos();
+    nativo::Compilado& Compilar(std::string_view texto);
+    nativo::NodoPlan* NodoNativo(const Valor& nodo);
+    nativo::NodoPlan* RegistrarPlan(const Valor& plan);
+    Valor LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores);
+    Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
+    void PrepararInterpretado(nativo::Compilado& compilado);
+    Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);
+    Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
+    Valor EvaluarInterpretado(nativo::Compilado& compilado, const Valor& variables);
+    Valor AritmeticaNativa(nativo::Interpretado& interpretado, const Valor& variables);
+    Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
 };
 
 // Decodes the inside of a quoted literal (`contenido`, without its quotes)

@@ -1,0 +1,110 @@
+// The evaluator's native compiled forms.
+//
+// Every text that the pipeline evaluates gets, on first use, a `Compilado`:
+// its executable plan turned into a tree of C++ nodes (no hash look-ups,
+// no tipo texts, library functions resolved to their row), and/or its
+// classification turned into direct links to the compiled forms of its
+// parts. They are built exactly when the pipeline would first build the
+// cached plan or classification they come from, so the visible caches
+// (hExecutablePlanCache, hFormulaPlanCache) fill the same way, and they give
+// the same values, error values and `cLastError` as the plan and
+// classification records do. They are dropped whenever those caches (or the
+// constants) are replaced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "values/Valor.h"
+#include "values/ValorArray.h"
+#include "values/ValorHash.h"
+
+namespace ovrin {
+
+class TEvaluadorFormulas;
+
+namespace nativo {
+
+struct Compilado;
+
+// A node of a native plan; mirrors one PlanEjecutable node.
+struct NodoPlan {
+    enum class Clase : std::uint8_t {
+        Valor, Variable, Comparacion, Not, And, Or, Suma, Si, Motor, Funcion, Desconocido, Nada
+    };
+    Clase clase = Clase::Nada;  // Nada: not a node at all (nil); Desconocido: a node of an unknown tipo
+    bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
+    int fila = -1;                 // Funcion: the library's row, -1 when it has none
+    ovrin::Valor valor;            // Valor: the value; Variable, Motor, Funcion: the name
+    std::string_view texto;        // Variable, Motor: the name; Comparacion: the operator
+    const ValorArray* argumentos = nullptr;  // Motor: the argument texts
+    std::vector<NodoPlan*> hijos;  // Comparacion: left, right; Not: child; Si: condition, true, false
+};
+
+// A reference from an interpretive form to a part's text, evaluated as the
+// pipeline evaluates any text: unwrapped, "" when empty, its compiled form
+// otherwise (resolved on first use).
+struct Enlace {
+    std::string_view texto;  // as the classification holds it
+    std::string_view limpio;  // trimmed and unwrapped, once resolved
+    Compilado* destino = nullptr;
+    bool resuelto = false;
+};
+
+// A condition part ("CumpleCondicion" of a text): blank holds, a truth word
+// decides without evaluation, anything else is evaluated.
+struct Condicion {
+    std::optional<bool> fija;
+    Enlace enlace;
+};
+
+struct Interpretado {
+    enum class Clase : std::uint8_t { Operando, Not, Or, And, Comparacion, Suma, Aritmetica, Si, Motor, Funcion };
+    Clase clase = Clase::Operando;
+    int fila = -1;
+    bool aridadValida = false;     // Si: exactly three arguments
+    ovrin::Valor registro;         // keeps the texts below alive
+    ovrin::Valor nombre;           // Motor, Funcion
+    std::string_view operador;     // Comparacion
+    const ValorArray* argumentos = nullptr;  // Motor
+    std::vector<Condicion> condiciones;      // Not (1), Or, And, Si (the first argument)
+    std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
+    std::vector<char> operadores;            // Aritmetica: one per pair (0 for the first)
+    std::vector<std::string_view> operandos; // Aritmetica: the operand texts, for error values
+    std::vector<bool> vacios;                // Funcion: an empty argument text gives ""
+};
+
+struct Compilado {
+    ovrin::Valor texto;       // the unwrapped text, owner of the key
+    enum class Plan : std::uint8_t { Desconocido, Ninguno, Nativo } plan = Plan::Desconocido;
+    NodoPlan* raiz = nullptr;
+    ovrin::Valor planValor;   // the cached plan the native tree mirrors
+    std::unique_ptr<Interpretado> interpretado;
+};
+
+// Everything compiled by one evaluator, tied to the cache objects it was
+// built against.
+struct Almacen {
+    const ValorHash* clasificaciones = nullptr;
+    const ValorHash* planes = nullptr;
+    const ValorHash* constantes = nullptr;
+    std::size_t numConstantes = 0;
+    std::unordered_map<std::string_view, std::unique_ptr<Compilado>> porTexto;
+    // Native trees of plans met through EvaluateFormulaPlan, by identity.
+    std::unordered_map<const ValorHash*, std::pair<ovrin::Valor, NodoPlan*>> porPlan;
+    std::vector<std::unique_ptr<NodoPlan>> nodos;
+};
+
+}  // namespace nativo
+
+namespace prueba_interna {
+// Switches the native compiled forms on or off (the reference path).
+void UsarNativo(TEvaluadorFormulas& evaluador, bool si);
+}  // namespace prueba_interna
+
+}  // namespace ovrin

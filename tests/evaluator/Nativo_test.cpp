@@ -1,0 +1,125 @@
+// The native compiled forms against the reference path: the same values,
+// the same last error, the same visible caches, on first and later
+// evaluations.
+#include <gtest/gtest.h>
+
+#include "Ayuda.h"
+#include "evaluator/internal/Nativo.h"
+
+namespace ovrin {
+namespace {
+
+using namespace prueba;
+
+const char* const kFormulas[] = {
+    "TOTAL * 2", "PRECIO * 2", "10 / 3 * 3", "TOTAL", "omemquery.iva", "OMEMQUERY.IVA == 10", "TOTAL + 1",
+    "IF(VAR.isNulo,SubStr(OMEMQUERY.concepto,VAR.posNULO+3),Transform(OMEMQUERY.iva,\"@E 99\")+\"% \"+"
+    "OMEMQUERY.concepto)",
+    "IIf(TOTAL - 100 == 0, 'cero', 'otro')", "IIf(NOPE - 1, 'a', 'b')", "IIf(NOPE, 'a', 'b')", "IIf(1, 2)",
+    "IF(1 - 1, 'a', 'b') + IIf(1, 2)", "COND(, 1, 2 - 0)", "NOPE .OR. 1 == 2", "NOPE .OR. 1 - 1 == 2",
+    "NOT NOPE", "NOT (NOPE - 1)", "!TOTAL - 100", ".not. isNULL(OMEMQUERY.cantidad) .AND. OMEMQUERY.cantidad==0",
+    "@DOBLE", "@NADA", "@LINEAS * 2", "VAR.DOBLE", "var.doble", "VAR.A", "VAR.MALA + 1", "VAR.MALA - 1",
+    "x y", "a = b", "2 * -3", "'5' * 2", "5 / 0", "D1 - D2", "D1 - 'x'", "Upper('a') + Lower(\"B\")",
+    "Left('abc')", "Left('abc') - 1", "Foo(1)", "Foo(1) - 2", "Len()", "AllTrim(, 1)", "mid$('abcdef', 2, 3)",
+    "Transform(PRECIO * 3, '@E 999.99')", "Page() + 1", "Page() - 1", "Pag()", "Recno() * 2",
+    "Sum(TOTAL_LINEA)", "Sum(TOTAL_LINEA * 2)", "PageBy('A-1') - 0", "TotalPagesBy(CLAVE)",
+    "Previous(OMEMQUERY.tipodoc)", "GroupChanged(OMEMQUERY.tipodoc) .AND. 1 - 1 == 0",
+    "AskString('Nombre', , 'nadie', 3)", "ProjectPath(.T.)", "qz.color.red + CRLF", "QZ.COLOR.PURPLE - 1",
+    "NULL", "TRUE .AND. 'x'", "(((TOTAL)))", "((TOTAL) - (1))", "((1 + 2) * (3 - 1)) / 4", "'a' + 1 - 1",
+    "1.5 + 1.5", "0.1 + 0.25 - 0.05", "-5 - -3", "a .or. b", "'[x]' == '[x]'", "TOTAL > 50 .AND. TOTAL < 200",
+    "TOTAL >= '100'", "'abc' >= 'ab' .AND. 'ab' < 'abc'", "Upper(IIf(TOTAL - 1 > 0, 'si', 'no'))",
+    "IIf(IIf(1 - 0, .T., .F.), Page(), Pages())", "Str(TOTAL)", "SubStr('abc', NOPE - 1)",
+    "VAR.CADENA0", "(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))))",
+};
+
+Valor Variables() {
+    Valor v = Hash({{"TOTAL", N(100)},
+                    {"PRECIO", Valor::Flotante(20.5, 1)},
+                    {"OMEMQUERY.IVA", N(10)},
+                    {"OMEMQUERY.CONCEPTO", T("ARTICULO PRUEBA")},
+                    {"OMEMQUERY.CANTIDAD", N(1)},
+                    {"OMEMQUERY.tipodoc", T("B")},
+                    {"VAR.isNulo", T(".not. isNULL(OMEMQUERY.cantidad) .AND. OMEMQUERY.cantidad==0")},
+                    {"VAR.posNULO", T("(At(\" x \",OMEMQUERY.concepto)-1)")},
+                    {"VAR.DOBLE", T("TOTAL * 2")},
+                    {"VAR.A", T("VAR.A + 1")},
+                    {"VAR.MALA", T("NO_EXISTE")},
+                    {"VAR.CLAVE", T("'A-1'")},
+                    {"SUM.LINEAS", N(7)},
+                    {"D1", T("15/01/24")},
+                    {"D2", T("10/01/24")}});
+    // A chain of user variables, deeper than plans go.
+    for (int i = 0; i < 40; ++i) {
+        v.ComoHash().Asignar("VAR.CADENA" + std::to_string(i), T("VAR.CADENA" + std::to_string(i + 1) + " + 1"));
+    }
+    v.ComoHash().Asignar("VAR.CADENA40", T("0"));
+    return v;
+}
+
+Ref<TEvaluadorFormulas> Nuevo(bool nativo) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    prueba_interna::UsarNativo(*ev, nativo);
+    ev->SetOpciones(Hash({{"aRegistrosDetalleRuntime",
+                           Lista({Hash({{"TOTAL_LINEA", N(5)}}), Hash({{"TOTAL_LINEA", Valor::Flotante(20.5, 1)}})})},
+                          {"detectarCircularidad", L(true)},
+                          {"cProjectFilePath", T("/srv/a.qzr")}}));
+    ev->SetEstadoEjecucion(Hash({{"nPaginaActual", N(2)},
+                                 {"nIndiceRegistro", N(3)},
+                                 {"hRegistroAnterior", Hash({{"OMEMQUERY.TIPODOC", T("A")}})},
+                                 {"hPaginacionPorClave", Hash({{"A-1", Lista({N(1), N(2)})}})}}));
+    return ev;
+}
+
+TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
+    auto nativo = Nuevo(true);
+    auto referencia = Nuevo(false);
+    const Valor vars = Variables();
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        for (const char* f : kFormulas) {
+            referencia->ResetLastError();
+            nativo->ResetLastError();
+            const std::string esperado = Mostrar(referencia->EvaluarFormula(T(f), vars));
+            EXPECT_EQ(Mostrar(nativo->EvaluarFormula(T(f), vars)), esperado) << f << " (vuelta " << vuelta << ")";
+            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+            EXPECT_EQ(nativo->hFormulaPlanCache->Tamano(), referencia->hFormulaPlanCache->Tamano()) << f;
+            EXPECT_EQ(nativo->hExecutablePlanCache->Tamano(), referencia->hExecutablePlanCache->Tamano()) << f;
+            EXPECT_EQ(nativo->CumpleCondicion(T(f), vars), referencia->CumpleCondicion(T(f), vars)) << f;
+            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+        }
+        // Later rounds see cleared user variables, as after a page change.
+        nativo->ClearResolvedVariableCache();
+        referencia->ClearResolvedVariableCache();
+    }
+    // Plans handed out and evaluated one by one answer the same as well.
+    for (const char* f : kFormulas) {
+        Valor p = nativo->CompileFormulaPlan(T(f));
+        Valor q = referencia->CompileFormulaPlan(T(f));
+        ASSERT_EQ(p.EsNil(), q.EsNil()) << f;
+        if (p.EsNil()) continue;
+        EXPECT_EQ(Mostrar(nativo->EvaluateFormulaPlan(p, vars)), Mostrar(referencia->EvaluateFormulaPlan(q, vars)))
+            << f;
+        EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+    }
+}
+
+TEST(Nativo, SeRehaceCuandoCambianLasCaches) {
+    auto ev = Nuevo(true);
+    const Valor vars = Hash({{"TOTAL", N(100)}});
+    EXPECT_EQ(Mostrar(ev->EvaluarFormula(T("TOTAL * 2"), vars)), "N:200");
+    // A caller that empties the caches sees them fill again.
+    ev->hFormulaPlanCache = Crear<ValorHash>();
+    ev->hExecutablePlanCache = Crear<ValorHash>();
+    EXPECT_EQ(Mostrar(ev->EvaluarFormula(T("TOTAL * 2"), vars)), "N:200");
+    EXPECT_EQ(ev->hFormulaPlanCache->Tamano(), 3u);  // the text, "TOTAL" and "2"
+    EXPECT_EQ(ev->hExecutablePlanCache->Tamano(), 3u);
+    // A constant added by hand is seen.
+    ev->hConstantes->Asignar("IVA_GENERAL", N(21));
+    EXPECT_EQ(Mostrar(ev->EvaluarFormula(T("@X + IVA_GENERAL"), vars)), "C:[Expresion no valida: @X]21");
+    ev->End();
+    EXPECT_EQ(Mostrar(ev->EvaluarFormula(T("TOTAL * 2"), vars)), "N:200");
+    EXPECT_EQ(Mostrar(ev->EvaluarFormula(T("Upper('a')"), vars)), "C:[Funcion no implementada: UPPER]");
+}
+
+}  // namespace
+}  // namespace ovrin
