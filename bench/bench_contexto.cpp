@@ -207,6 +207,15 @@ void BM_RegistroDetalleFactura(benchmark::State& state) {
     TContextoEjecucion& c = *f.contexto;
     const Valor total = N(FixtureFactura::kLineas);
     const Valor vacio = Valor::NuevoHash();
+    // A run that measured error values would measure the wrong thing.
+    c.PushRegistroDetalle(f.lineas[1], N(1), total, f.lineas[0], f.lineas[2]);
+    for (const Valor& formula : f.formulas) {
+        const Valor v = c.EvaluarFormula(formula);
+        if (v.EsTexto() && !v.ComoTexto().empty() && v.ComoTexto().front() == '[') {
+            state.SkipWithError((std::string(formula.ComoTexto()) + " gives " + std::string(v.ComoTexto())).c_str());
+        }
+    }
+    c.PopRegistroDetalle();
     std::int64_t i = 0;
     for (auto _ : state) {
         const std::int64_t indice = i % FixtureFactura::kLineas;
