@@ -1,0 +1,137 @@
+// Fuzz harness: formula texts through the evaluator and the execution
+// context.
+//
+// Input: line 1 is the formula; the following lines give the values of the
+// variables A, B, TOTAL, OMEMQUERY.IVA, OMEMQUERY.concepto, LINEAS.TIPO and
+// LINEAS.IMPORTE in that order (Entrada.h forms: "n:12.50", "t:texto",
+// "d:20240131", ...). The formula is evaluated as a value and as a condition
+// by a bare evaluator, and through a context where it is also a user
+// variable ("FZ") and an accumulator ("SUM.FZ") over one detail record.
+//
+// Raised value-model argument errors (ErrorOvrin, e.g. ordering NULL > NULL)
+// are allowed; any other exception, crash or sanitizer report is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "Entrada.h"
+#include "context/IConectorDatos.h"
+#include "context/TContextoEjecucion.h"
+#include "evaluator/TEvaluadorFormulas.h"
+#include "values/Ayudantes.h"
+#include "values/ErrorOvrin.h"
+
+namespace {
+
+using namespace ovrin;
+
+// Hands the context the records it was built with.
+class ConectorFuzz : public IConectorDatos {
+public:
+    Valor variables = Valor::NuevoHash();
+    Valor datos = Valor::NuevoHash();
+    std::string_view NombreClase() const noexcept override { return "ConectorFuzz"; }
+    Valor GetVariables() override { return variables; }
+    Valor GetData() override { return datos; }
+};
+
+constexpr std::string_view kNombres[] = {"A", "B", "TOTAL", "OMEMQUERY.IVA", "OMEMQUERY.concepto", "LINEAS.TIPO",
+                                         "LINEAS.IMPORTE"};
+
+Valor Formula(std::string_view f) {
+    Valor h = Valor::NuevoHash();
+    h.ComoHash().Asignar("formula", Valor::Texto(f));
+    return h;
+}
+
+// Runs one step; a raised argument error of the value model ends that step
+// only.
+template <class F>
+void Paso(F&& f) {
+    try {
+        f();
+    } catch (const ErrorOvrin&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
+    fuzz::FijarRelojDePrueba();
+    auto lineas = fuzz::Lineas(datos, n);
+    if (lineas.empty()) return 0;
+    const Valor formula = Valor::Texto(lineas[0]);
+
+    Valor variables = Valor::NuevoHash();
+    for (std::size_t i = 0; i < std::size(kNombres); ++i)
+        variables.ComoHash().Asignar(kNombres[i], i + 1 < lineas.size() ? fuzz::ValorDeLinea(lineas[i + 1])
+                                                                        : Valor::Entero(static_cast<int>(i)));
+
+    // The evaluator alone.
+    {
+        auto ev = Crear<TEvaluadorFormulas>();
+        ev->Create();
+        Paso([&] { ev->Evaluar(formula, variables); });
+        // Again, now from the caches.
+        Paso([&] { ev->Evaluar(formula, variables); });
+        Paso([&] { ev->EvaluarCondicion(formula, variables); });
+        Paso([&] { ev->CumpleCondicion(formula, variables); });
+        Paso([&] {
+            Valor plan = ev->CompileFormulaPlan(formula);
+            ev->EvaluateFormulaPlan(plan, variables);
+            Valor simple = ev->CompileSimpleAccumulatorPlan(plan);
+            if (!simple.EsNil()) {
+                bool cumple = ev->EvaluateSimpleAccumulatorCondition(simple, variables);
+                ev->EvaluateSimpleAccumulatorValue(simple, cumple, variables);
+            }
+        });
+        ev->End();
+    }
+
+    // Through a context: connector variables, a user variable and an
+    // accumulator made of the formula, one detail record.
+    {
+        auto conector = Crear<ConectorFuzz>();
+        conector->variables = variables;
+        auto ev = Crear<TEvaluadorFormulas>();
+        ev->Create();
+        Valor opciones = Valor::NuevoHash();
+        Valor usuario = Valor::NuevoHash();
+        usuario.ComoHash().Asignar("DOBLE", Formula("TOTAL * 2"));
+        usuario.ComoHash().Asignar("FZ", Formula(lineas[0]));
+        Valor acumulados = Valor::NuevoHash();
+        acumulados.ComoHash().Asignar("FZ", Formula(lineas[0]));
+        acumulados.ComoHash().Asignar("IMPORTE", Formula("LINEAS.IMPORTE"));
+        opciones.ComoHash().Asignar("hUserVars", usuario);
+        opciones.ComoHash().Asignar("hAcumVars", acumulados);
+
+        auto ctx = Crear<TContextoEjecucion>(conector, ev, opciones);
+        Paso([&] { ctx->Create(); });
+        Paso([&] { ctx->SetEstadoPagina(Valor::Entero(2), Valor::Entero(5)); });
+        Paso([&] { ctx->EvaluarFormula(formula); });
+        Paso([&] { ctx->EvaluarFormulaConEstado(formula); });
+        Paso([&] {
+            Valor plan = ctx->CompilarPlanFormula(formula);
+            ctx->EvaluarPlanFormula(plan, formula);
+            ctx->EvaluarPlanFormulaConEstado(plan, formula);
+        });
+        Paso([&] { ctx->EvaluarCondicionConEstado(formula); });
+
+        Valor campos = Valor::NuevoHash();
+        campos.ComoHash().Asignar("LINEAS.TIPO", variables.ComoHash().Obtener("LINEAS.TIPO"));
+        campos.ComoHash().Asignar("LINEAS.IMPORTE", variables.ComoHash().Obtener("LINEAS.IMPORTE"));
+        Paso([&] {
+            ctx->PushRegistroDetalle(campos, Valor::Entero(0), Valor::Entero(2), Valor::NuevoHash(), campos);
+        });
+        Paso([&] { ctx->EvaluarFormula(formula); });
+        Paso([&] { ctx->CumpleCondicionConEstado(formula); });
+        Paso([&] { ctx->AcumularDetalle(); });
+        Paso([&] { ctx->AcumularDetalle(); });
+        Paso([&] { ctx->PopRegistroDetalle(); });
+        Paso([&] { ctx->EvaluarFormula(Valor::Texto("SUM.FZ")); });
+        ctx->End();
+        ev->End();
+    }
+    return 0;
+}
