@@ -11,16 +11,9 @@ namespace ovrin {
 
 namespace {
 
-// Heap text: one allocation holding the count, the length and the bytes.
-struct TextoLargo {
-    std::atomic<std::uint32_t> refs;
-    std::size_t len;
-    char* Datos() noexcept { return reinterpret_cast<char*>(this + 1); }
-};
-
-TextoLargo* NuevoTextoLargo(std::string_view s) {
-    void* mem = ::operator new(sizeof(TextoLargo) + s.size());
-    auto* t = new (mem) TextoLargo{{1}, s.size()};
+detalle::TextoLargo* NuevoTextoLargo(std::string_view s) {
+    void* mem = ::operator new(sizeof(detalle::TextoLargo) + s.size());
+    auto* t = new (mem) detalle::TextoLargo{{1}, s.size()};
     std::memcpy(t->Datos(), s.data(), s.size());
     return t;
 }
@@ -43,23 +36,41 @@ char CodigoTipo(TipoValor tipo) noexcept {
     return 'U';
 }
 
+// Shared payloads are stored as pointers to their own class; the count lives
+// in their Compartido base.
+const Compartido* Valor::Compartida() const noexcept {
+    switch (cab_.tipo) {
+        case TipoValor::Array: return static_cast<const ValorArray*>(cab_.p);
+        case TipoValor::Hash: return static_cast<const ValorHash*>(cab_.p);
+        case TipoValor::Objeto: return static_cast<const ovrin::Objeto*>(cab_.p);
+        case TipoValor::Callable: return static_cast<const Invocable*>(cab_.p);
+        case TipoValor::Nil:
+        case TipoValor::Logico:
+        case TipoValor::Numero:
+        case TipoValor::Texto:
+        case TipoValor::Fecha:
+        case TipoValor::Marca: return nullptr;
+    }
+    return nullptr;
+}
+
 void Valor::RetenerCarga() const noexcept {
     if (cab_.tipo == TipoValor::Texto) {
-        static_cast<TextoLargo*>(cab_.p)->refs.fetch_add(1, std::memory_order_relaxed);
+        static_cast<detalle::TextoLargo*>(cab_.p)->refs.fetch_add(1, std::memory_order_relaxed);
     } else {
-        static_cast<const Compartido*>(cab_.p)->Retener();
+        Compartida()->Retener();
     }
 }
 
 void Valor::SoltarCarga() noexcept {
     if (cab_.tipo == TipoValor::Texto) {
-        auto* t = static_cast<TextoLargo*>(cab_.p);
+        auto* t = static_cast<detalle::TextoLargo*>(cab_.p);
         if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             t->~TextoLargo();
             ::operator delete(t);
         }
     } else {
-        static_cast<const Compartido*>(cab_.p)->Soltar();
+        Compartida()->Soltar();
     }
 }
 
@@ -150,7 +161,7 @@ Valor Valor::Array(Ref<ValorArray> a) noexcept {
     Valor v;
     if (!a) return v;
     v.cab_.tipo = TipoValor::Array;
-    v.cab_.p = static_cast<Compartido*>(a.Liberar());
+    v.cab_.p = a.Liberar();
     return v;
 }
 
@@ -158,7 +169,7 @@ Valor Valor::Hash(Ref<ValorHash> h) noexcept {
     Valor v;
     if (!h) return v;
     v.cab_.tipo = TipoValor::Hash;
-    v.cab_.p = static_cast<Compartido*>(h.Liberar());
+    v.cab_.p = h.Liberar();
     return v;
 }
 
@@ -166,7 +177,7 @@ Valor Valor::Objeto(Ref<ovrin::Objeto> o) noexcept {
     Valor v;
     if (!o) return v;
     v.cab_.tipo = TipoValor::Objeto;
-    v.cab_.p = static_cast<Compartido*>(o.Liberar());
+    v.cab_.p = o.Liberar();
     return v;
 }
 
@@ -174,83 +185,19 @@ Valor Valor::Callable(Ref<Invocable> c) noexcept {
     Valor v;
     if (!c) return v;
     v.cab_.tipo = TipoValor::Callable;
-    v.cab_.p = static_cast<Compartido*>(c.Liberar());
+    v.cab_.p = c.Liberar();
     return v;
 }
 
 Valor Valor::NuevoArray() { return Array(Crear<ValorArray>()); }
 Valor Valor::NuevoHash() { return Hash(Crear<ValorHash>()); }
 
-bool Valor::ComoLogico() const noexcept {
-    assert(EsLogico());
-    return cab_.bits != 0;
-}
-
-bool Valor::EsEntero() const noexcept { return cab_.tipo == TipoValor::Numero && cab_.bits == 1; }
-
-std::int64_t Valor::ComoEntero() const noexcept {
-    assert(EsNumero());
-    if (cab_.bits == 1) return cab_.i;
-    double d = cab_.d;
+std::int64_t Valor::EnteroDeDoble(double d) noexcept {
     // Out-of-range and non-finite values saturate instead of being undefined.
     if (!(d == d)) return 0;
     if (d >= 9223372036854775807.0) return INT64_MAX;
     if (d <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<std::int64_t>(d);
-}
-
-double Valor::ComoDoble() const noexcept {
-    assert(EsNumero());
-    return cab_.bits == 1 ? static_cast<double>(cab_.i) : cab_.d;
-}
-
-int Valor::Decimales() const noexcept {
-    assert(EsNumero());
-    return cab_.bits == 1 ? 0 : cab_.decimales;
-}
-
-int Valor::AnchoTexto() const noexcept {
-    assert(EsNumero());
-    return cab_.ancho;
-}
-
-std::string_view Valor::ComoTexto() const noexcept {
-    assert(EsTexto());
-    if (cab_.bits == kLargo) {
-        auto* t = static_cast<TextoLargo*>(cab_.p);
-        return {t->Datos(), t->len};
-    }
-    return {corto_.buf, corto_.len};
-}
-
-std::int32_t Valor::ComoDia() const noexcept {
-    assert(EsFecha() || EsMarca());
-    return static_cast<std::int32_t>(cab_.i);
-}
-
-std::int32_t Valor::ComoMs() const noexcept {
-    assert(EsMarca());
-    return cab_.extra;
-}
-
-ValorArray& Valor::ComoArray() const noexcept {
-    assert(EsArray());
-    return *static_cast<ValorArray*>(static_cast<Compartido*>(cab_.p));
-}
-
-ValorHash& Valor::ComoHash() const noexcept {
-    assert(EsHash());
-    return *static_cast<ValorHash*>(static_cast<Compartido*>(cab_.p));
-}
-
-ovrin::Objeto& Valor::ComoObjeto() const noexcept {
-    assert(EsObjeto());
-    return *static_cast<ovrin::Objeto*>(static_cast<Compartido*>(cab_.p));
-}
-
-Invocable& Valor::ComoCallable() const noexcept {
-    assert(EsCallable());
-    return *static_cast<Invocable*>(static_cast<Compartido*>(cab_.p));
 }
 
 Ref<ValorArray> Valor::RefArray() const noexcept { return EsArray() ? Ref<ValorArray>(&ComoArray()) : nullptr; }

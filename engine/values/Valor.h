@@ -8,6 +8,8 @@
 // invisible.
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +18,16 @@
 #include "values/Compartido.h"
 
 namespace ovrin {
+
+namespace detalle {
+// Heap text: one allocation holding the count, the length and the bytes.
+struct TextoLargo {
+    std::atomic<std::uint32_t> refs;
+    std::size_t len;
+    const char* Datos() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+    char* Datos() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+}  // namespace detalle
 
 class ValorArray;
 class ValorHash;
@@ -145,6 +157,8 @@ private:
         }
         return false;
     }
+    static std::int64_t EnteroDeDoble(double d) noexcept;
+    const Compartido* Compartida() const noexcept;
     void RetenerCarga() const noexcept;
     void SoltarCarga() noexcept;
 };
@@ -162,6 +176,61 @@ class Invocable : public Compartido {
 public:
     virtual Valor Invocar(std::span<const Valor> argumentos) = 0;
 };
+
+// Hot accessors, inline.
+inline bool Valor::ComoLogico() const noexcept {
+    assert(EsLogico());
+    return cab_.bits != 0;
+}
+inline bool Valor::EsEntero() const noexcept { return cab_.tipo == TipoValor::Numero && cab_.bits == 1; }
+inline std::int64_t Valor::ComoEntero() const noexcept {
+    assert(EsNumero());
+    return cab_.bits == 1 ? cab_.i : EnteroDeDoble(cab_.d);
+}
+inline double Valor::ComoDoble() const noexcept {
+    assert(EsNumero());
+    return cab_.bits == 1 ? static_cast<double>(cab_.i) : cab_.d;
+}
+inline int Valor::Decimales() const noexcept {
+    assert(EsNumero());
+    return cab_.bits == 1 ? 0 : cab_.decimales;
+}
+inline int Valor::AnchoTexto() const noexcept {
+    assert(EsNumero());
+    return cab_.ancho;
+}
+inline std::string_view Valor::ComoTexto() const noexcept {
+    assert(EsTexto());
+    if (cab_.bits == kLargo) {
+        const auto* t = static_cast<const detalle::TextoLargo*>(cab_.p);
+        return {t->Datos(), t->len};
+    }
+    return {corto_.buf, corto_.len};
+}
+inline std::int32_t Valor::ComoDia() const noexcept {
+    assert(EsFecha() || EsMarca());
+    return static_cast<std::int32_t>(cab_.i);
+}
+inline std::int32_t Valor::ComoMs() const noexcept {
+    assert(EsMarca());
+    return cab_.extra;
+}
+inline ValorArray& Valor::ComoArray() const noexcept {
+    assert(EsArray());
+    return *static_cast<ValorArray*>(cab_.p);
+}
+inline ValorHash& Valor::ComoHash() const noexcept {
+    assert(EsHash());
+    return *static_cast<ValorHash*>(cab_.p);
+}
+inline ovrin::Objeto& Valor::ComoObjeto() const noexcept {
+    assert(EsObjeto());
+    return *static_cast<ovrin::Objeto*>(cab_.p);
+}
+inline Invocable& Valor::ComoCallable() const noexcept {
+    assert(EsCallable());
+    return *static_cast<Invocable*>(cab_.p);
+}
 
 template <class T>
 T* Valor::ObjetoComo() const noexcept {

@@ -1,5 +1,6 @@
 #include "values/ValorHash.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -121,25 +122,34 @@ std::uint64_t HashTexto(std::string_view s) noexcept {
     return Mezclar(h);
 }
 
-ValorHash::ValorHash(const ValorHash& o) : Compartido(), entradas_(o.entradas_) {
-    if (entradas_.size() > kUmbralIndice) ReconstruirIndice();
-}
+// The indexes hold positions only, so a copy can take them as they are.
+ValorHash::ValorHash(const ValorHash& o)
+    : Compartido(),
+      entradas_(o.entradas_),
+      indice_(o.indice_),
+      indiceSinCaja_(o.sinCajaValido_ ? o.indiceSinCaja_ : std::vector<std::uint32_t>()),
+      sinCajaValido_(o.sinCajaValido_) {}
 
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
         entradas_ = o.entradas_;
-        indice_.clear();
-        indiceSinCaja_.clear();
-        sinCajaValido_ = false;
-        if (entradas_.size() > kUmbralIndice) ReconstruirIndice();
+        indice_ = o.indice_;
+        sinCajaValido_ = o.sinCajaValido_;
+        indiceSinCaja_ = sinCajaValido_ ? o.indiceSinCaja_ : std::vector<std::uint32_t>();
     }
     return *this;
 }
 
 // --- exact index ---------------------------------------------------------------
 
-void ValorHash::ReconstruirIndice() const {
-    std::size_t cap = std::bit_ceil(entradas_.size() * 2 + 2);
+void ValorHash::Reservar(std::size_t n) {
+    entradas_.reserve(n);
+    // Size the index for n entries now rather than rebuilding it while growing.
+    if (n > kUmbralIndice && indice_.size() < n * 2 + 2) ReconstruirIndice(n);
+}
+
+void ValorHash::ReconstruirIndice(std::size_t capacidad) const {
+    std::size_t cap = std::bit_ceil(std::max(entradas_.size(), capacidad) * 2 + 2);
     indice_.assign(cap, 0);
     for (std::size_t i = 0; i < entradas_.size(); ++i) InsertarEnIndice(i);
 }

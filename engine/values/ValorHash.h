@@ -54,7 +54,8 @@ public:
     bool Borrar(std::string_view clave);
     bool Borrar(const Valor& clave);
     void Vaciar() noexcept;
-    void Reservar(std::size_t n) { entradas_.reserve(n); }
+    // Room for n entries (and their index) without regrowing.
+    void Reservar(std::size_t n);
 
     // Case-insensitive look-up: the value of the first text key, in insertion
     // order, whose trimmed upper-cased form equals that of `clave`, or nullptr.
@@ -77,7 +78,7 @@ private:
     mutable std::vector<std::uint32_t> indiceSinCaja_;
     mutable bool sinCajaValido_ = false;
 
-    void ReconstruirIndice() const;
+    void ReconstruirIndice(std::size_t capacidad = 0) const;
     void ReconstruirIndiceSinCaja() const;
     void InsertarEnIndice(std::size_t pos) const;
     void InsertarEnIndiceSinCaja(std::size_t pos) const;
