@@ -328,7 +328,9 @@ Valor Redondear(const Valor& n, int decimales) noexcept {
         return decimales > 0 ? Valor::Flotante(v, decimales) : EnteroOFlotante(v);
     };
     if (!std::isfinite(x)) return Valor::Flotante(x, std::max(decimales, 0));
-    const double p = PotenciaDiez(decimales >= 0 ? decimales : -decimales);
+    // INT_MIN has no positive counterpart; any count that far out gives an
+    // infinite power all the same.
+    const double p = PotenciaDiez(decimales >= 0 ? decimales : -std::max(decimales, -std::numeric_limits<int>::max()));
     if (!std::isfinite(p)) return decimales > 0 ? Valor::Flotante(x, decimales) : Valor::Entero(0);
     const double escalado = decimales >= 0 ? x * p : x / p;
     // At this magnitude the scaled value is already whole: nothing to round.

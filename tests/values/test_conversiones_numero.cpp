@@ -388,6 +388,9 @@ TEST(Redondear, HalfAwayFromZeroAtDecimals) {
         {F(1e300), -2, 1e300, false},
         {F(1e300), -400, 0, true},
         {F(0.123), 400, 0.123, false},
+        {F(1.5), std::numeric_limits<int>::min(), 0, true},  // no positive counterpart
+        {E(1234), std::numeric_limits<int>::min(), 0, true},
+        {F(0.123), std::numeric_limits<int>::max(), 0.123, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(testing::PrintToString(c.esperado) + " at " + std::to_string(c.decimales));
