@@ -58,10 +58,18 @@ std::int64_t ParteEnteraAcotada(const Valor& numero) noexcept {
 
 std::string NumeroATextoRecortado(const Valor& numero, int decimales) {
     decimales = std::clamp(decimales, 0, kDecimalesMaximos);
-    return std::string(RecortarAmbos(NumeroATextoFijo(numero, 30, decimales)));
+    // A field of any width gives the same text once its leading spaces go,
+    // as long as the number fits it. The short field fits the string's own
+    // buffer; only a number that overflows it needs the full one.
+    constexpr int kCampoCorto = 15;
+    std::string r;
+    if (decimales + 2 <= kCampoCorto) r = NumeroATextoFijo(numero, kCampoCorto, decimales);
+    if (r.empty() || r.front() == '*') r = NumeroATextoFijo(numero, 30, decimales);
+    r.erase(0, std::min(r.find_first_not_of(' '), r.size()));
+    return r;
 }
 
-std::string_view InicioNumerico(std::string_view texto, std::string& almacen) {
+std::string_view InicioNumerico(std::string_view texto) noexcept {
     const std::string_view t = RecortarIzquierda(texto);
     std::size_t fin = 0;
     bool digito = false;
@@ -77,10 +85,7 @@ std::string_view InicioNumerico(std::string_view texto, std::string& almacen) {
             break;
         }
     }
-    if (!digito) {
-        almacen = "0";
-        return almacen;
-    }
+    if (!digito) return "0";
     return t.substr(0, fin);
 }
 
@@ -128,13 +133,13 @@ Valor TFuncFormulas::Exp10(const Valor& x) {
 }
 
 Valor TFuncFormulas::ExtraerNumeroInicial(const Valor& texto) {
-    std::string a1, a2;
-    return Valor::Texto(funciones::InicioNumerico(TextoDe(texto, a1), a2));
+    std::string almacen;
+    return Valor::Texto(funciones::InicioNumerico(TextoDe(texto, almacen)));
 }
 
 Valor TFuncFormulas::Val(const Valor& x) {
-    std::string a1, a2;
-    return TextoANumero(funciones::InicioNumerico(TextoDe(x, a1), a2));
+    std::string almacen;
+    return TextoANumero(funciones::InicioNumerico(TextoDe(x, almacen)));
 }
 
 Valor TFuncFormulas::NumeroATexto(const Valor& n, const Valor& decimales) {
@@ -148,16 +153,22 @@ Valor TFuncFormulas::Str(const Valor& x, const Valor& ancho, const Valor& decima
     const std::int64_t dec = decimales.EsNil() ? 0 : std::max<std::int64_t>(0, EnteroDe(decimales));
     if (w <= 0) return Valor::Texto("");
     if (w > kAnchoMaximo) return kError;
-    if (x.EsNil() || (x.EsTexto() && RecortarAmbos(x.ComoTexto()).empty()))
-        return Valor::Texto(std::string(static_cast<std::size_t>(w), ' '));
+    const auto ancho_ = static_cast<std::size_t>(w);
+    funciones::TextoEnPila r;
+    if (x.EsNil() || (x.EsTexto() && RecortarAmbos(x.ComoTexto()).empty())) {
+        r.Repetir(' ', ancho_);
+        return r.ComoValor();
+    }
     if (!ovrin::EsNumerico(x)) return kError;
     const std::string t =
         funciones::NumeroATextoRecortado(LeerNumero(x), static_cast<int>(std::min<std::int64_t>(dec, kDecimalesMaximos)));
-    const auto ancho_ = static_cast<std::size_t>(w);
-    if (t.size() > ancho_) return Valor::Texto(std::string(ancho_, '*'));
-    std::string r(ancho_ - t.size(), ' ');
-    r += t;
-    return Valor::Texto(r);
+    if (t.size() > ancho_) {
+        r.Repetir('*', ancho_);
+    } else {
+        r.Repetir(' ', ancho_ - t.size());
+        r.Agregar(t);
+    }
+    return r.ComoValor();
 }
 
 Valor TFuncFormulas::Max(std::span<const Valor> valores) {

@@ -1,6 +1,7 @@
 // Transform and its report masks ("@E 999.999,99", "9,999.99", "99/99/9999").
 // Each trimmed mask text is analysed once into a plan record kept in
 // hTransformPlanCache; later calls do one look-up and the number layout.
+#include <algorithm>
 #include <string>
 
 #include "functions/TFuncFormulas.h"
@@ -59,22 +60,48 @@ bool PlantillaUsaMiles(std::string_view plantilla) noexcept {
     return plantilla.find('.') != std::string_view::npos && plantilla.find(',') != std::string_view::npos;
 }
 
-std::string ConSeparadorMiles(std::string_view texto, std::string_view marcaDecimal, std::string_view marcaMiles) {
-    std::string r;
-    r.reserve(texto.size() + texto.size() / 3 * marcaMiles.size() + 1);
+namespace {
+
+// Sign, integer part and the fraction from the decimal mark on.
+struct PartesNumero {
+    std::string_view signo, entera, fraccion;
+};
+
+PartesNumero Partir(std::string_view texto, std::string_view marcaDecimal) noexcept {
+    PartesNumero p;
     if (!texto.empty() && (texto[0] == '-' || texto[0] == '+')) {
-        r.push_back(texto[0]);
+        p.signo = texto.substr(0, 1);
         texto.remove_prefix(1);
     }
-    std::size_t marca = marcaDecimal.empty() ? std::string_view::npos : texto.find(marcaDecimal);
+    std::size_t marca = marcaDecimal.size() == 1 ? texto.find(marcaDecimal.front())
+                        : marcaDecimal.empty()  ? std::string_view::npos
+                                                : texto.find(marcaDecimal);
     if (marca == std::string_view::npos) marca = texto.size();
-    const std::string_view entera = texto.substr(0, marca);
-    for (std::size_t i = 0; i < entera.size(); ++i) {
-        if (i > 0 && (entera.size() - i) % 3 == 0) r.append(marcaMiles);
-        r.push_back(entera[i]);
+    p.entera = texto.substr(0, marca);
+    p.fraccion = texto.substr(marca);
+    return p;
+}
+
+}  // namespace
+
+std::size_t LargoMarcasMiles(std::string_view texto, std::string_view marcaDecimal,
+                             std::string_view marcaMiles) noexcept {
+    const std::size_t digitos = Partir(texto, marcaDecimal).entera.size();
+    return digitos == 0 ? 0 : (digitos - 1) / 3 * marcaMiles.size();
+}
+
+void ConSeparadorMiles(std::string_view texto, std::string_view marcaDecimal, std::string_view marcaMiles,
+                       TextoEnPila& salida) {
+    const PartesNumero p = Partir(texto, marcaDecimal);
+    const std::size_t largo = p.entera.size();
+    const std::size_t marcas = largo == 0 ? 0 : (largo - 1) / 3;
+    char* d = salida.Extender(p.signo.size() + largo + marcas * marcaMiles.size() + p.fraccion.size());
+    d = std::copy(p.signo.begin(), p.signo.end(), d);
+    for (std::size_t i = 0; i < largo; ++i) {
+        if (i > 0 && (largo - i) % 3 == 0) d = std::copy(marcaMiles.begin(), marcaMiles.end(), d);
+        *d++ = p.entera[i];
     }
-    r.append(texto.substr(marca));
-    return r;
+    std::copy(p.fraccion.begin(), p.fraccion.end(), d);
 }
 
 }  // namespace funciones
@@ -99,15 +126,17 @@ Valor TFuncFormulas::AjustarAnchoMascaraNumerica(const Valor& texto, const Valor
     const std::string_view t = TextoDe(texto, a1);
     const std::size_t ancho = TextoDe(plantilla, a2).size();
     if (t.size() >= ancho) return texto.EsTexto() ? texto : Valor::Texto(t);
-    std::string r(ancho - t.size(), ' ');
-    r.append(t);
-    return Valor::Texto(r);
+    funciones::TextoEnPila r;
+    r.Repetir(' ', ancho - t.size());
+    r.Agregar(t);
+    return r.ComoValor();
 }
 
 Valor TFuncFormulas::AplicarSeparadorMiles(const Valor& texto, const Valor& marcaDecimal, const Valor& marcaMiles) {
     std::string a1, a2, a3;
-    return Valor::Texto(
-        funciones::ConSeparadorMiles(TextoDe(texto, a1), TextoDe(marcaDecimal, a2), TextoDe(marcaMiles, a3)));
+    funciones::TextoEnPila r;
+    funciones::ConSeparadorMiles(TextoDe(texto, a1), TextoDe(marcaDecimal, a2), TextoDe(marcaMiles, a3), r);
+    return r.ComoValor();
 }
 
 Ref<ValorHash> TFuncFormulas::PlanDeMascara(std::string_view mascara) {
@@ -168,11 +197,18 @@ Valor TFuncFormulas::Transform(const Valor& x, const Valor& mascara) {
             t = ReemplazarOcurrencias(t, ".", marcaDecimal);
         }
     }
-    if (!EsTextoEnBlanco(marcaMiles)) t = funciones::ConSeparadorMiles(t, marcaDecimal, marcaMiles);
-
+    // The result is laid out once, padding first, so that it is copied only
+    // into its Valor.
+    const bool conMiles = !EsTextoEnBlanco(marcaMiles);
+    const std::size_t largo = t.size() + (conMiles ? funciones::LargoMarcasMiles(t, marcaDecimal, marcaMiles) : 0);
     const std::size_t ancho = TextoDe(CampoPlan(*plan, kPlantilla), a3).size();
-    if (t.size() < ancho) t.insert(0, ancho - t.size(), ' ');
-    return Valor::Texto(t);
+    funciones::TextoEnPila salida;
+    if (largo < ancho) salida.Repetir(' ', ancho - largo);
+    if (conMiles)
+        funciones::ConSeparadorMiles(t, marcaDecimal, marcaMiles, salida);
+    else
+        salida.Agregar(t);
+    return salida.ComoValor();
 }
 
 }  // namespace ovrin

@@ -1,6 +1,7 @@
 // Lifecycle, catalogue and dispatch of the function library.
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstring>
 
 #include "functions/TFuncFormulas.h"
@@ -42,13 +43,40 @@ static_assert(kYear + 1 == static_cast<int>(kCatalogo.size()));
 
 constexpr std::size_t kClaveMaxima = 11;  // "QX_MEMOREAD"
 
-// Row numbers ordered by key, for a binary search without allocation.
-constexpr std::array<std::uint8_t, 42> kOrdenPorClave = [] {
-    std::array<std::uint8_t, 42> orden{};
-    for (std::size_t i = 0; i < orden.size(); ++i) orden[i] = static_cast<std::uint8_t>(i);
-    std::sort(orden.begin(), orden.end(),
-              [](std::uint8_t a, std::uint8_t b) { return kCatalogo[a].clave < kCatalogo[b].clave; });
-    return orden;
+// A key of up to 11 bytes packed into two integers (bytes 0-7; bytes 8-10
+// and the length), so that the look-up compares integers, not texts.
+struct ClaveEmpaquetada {
+    std::uint64_t alto = 0;
+    std::uint64_t bajo = 0;
+    friend constexpr auto operator<=>(const ClaveEmpaquetada&, const ClaveEmpaquetada&) = default;
+};
+
+// `clave` holds at most kClaveMaxima bytes; ASCII letters are upper-cased.
+constexpr ClaveEmpaquetada Empaquetar(std::string_view clave) noexcept {
+    ClaveEmpaquetada k;
+    for (std::size_t i = 0; i < kClaveMaxima; ++i) {
+        unsigned char c = i < clave.size() ? static_cast<unsigned char>(clave[i]) : 0;
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        std::uint64_t& parte = i < 8 ? k.alto : k.bajo;
+        parte = parte << 8 | c;
+    }
+    k.bajo = k.bajo << 8 | clave.size();
+    return k;
+}
+
+struct EntradaIndice {
+    ClaveEmpaquetada clave;
+    std::uint8_t fila;
+};
+
+// The catalogue ordered by packed key, for a binary search without allocation.
+constexpr std::array<EntradaIndice, 42> kIndice = [] {
+    std::array<EntradaIndice, 42> indice{};
+    for (std::size_t i = 0; i < indice.size(); ++i)
+        indice[i] = {Empaquetar(kCatalogo[i].clave), static_cast<std::uint8_t>(i)};
+    std::sort(indice.begin(), indice.end(),
+              [](const EntradaIndice& a, const EntradaIndice& b) { return a.clave < b.clave; });
+    return indice;
 }();
 
 const Valor& Nil() {
@@ -116,18 +144,13 @@ TFuncFormulas* TFuncFormulas::End() {
 }
 
 int TFuncFormulas::BuscarFuncion(std::string_view nombre) noexcept {
-    std::string_view recortado = RecortarAmbos(nombre);
+    const std::string_view recortado = RecortarAmbos(nombre);
     if (recortado.empty() || recortado.size() > kClaveMaxima) return -1;
-    char buffer[kClaveMaxima];
-    for (std::size_t i = 0; i < recortado.size(); ++i) {
-        char c = recortado[i];
-        buffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    const std::string_view clave(buffer, recortado.size());
-    auto it = std::lower_bound(kOrdenPorClave.begin(), kOrdenPorClave.end(), clave,
-                               [](std::uint8_t fila, std::string_view k) { return kCatalogo[fila].clave < k; });
-    if (it == kOrdenPorClave.end() || kCatalogo[*it].clave != clave) return -1;
-    return *it;
+    const ClaveEmpaquetada clave = Empaquetar(recortado);
+    auto it = std::lower_bound(kIndice.begin(), kIndice.end(), clave,
+                               [](const EntradaIndice& e, const ClaveEmpaquetada& k) { return e.clave < k; });
+    if (it == kIndice.end() || it->clave != clave) return -1;
+    return it->fila;
 }
 
 Valor TFuncFormulas::Ejecutar(const Valor& cNombre, std::span<const Valor> aArgs) {

@@ -34,6 +34,11 @@ const std::vector<CasoMascara> kCasos = {
     {I(10000000000000), "99", "************"},
     {I(10000000000000), "9,999.99", "10,000,000,000,000.00"},
     {I(1000), "@E 999.999", "1000,000"},
+    // Results around and beyond the short buffers: same layout.
+    {N("12345678901.5"), "@E 999.999.999.999,99", " 12.345.678.901,50"},
+    {N("1234567890123.45"), "9,999.99", "1,234,567,890,123.45"},
+    {N("-1234567890123.45"), "@E 9.999,99", "-1.234.567.890.123,45"},
+    {I(7), std::string(120, '9'), std::string(119, ' ') + "7"},
     // Other picture codes stay in the template and count toward its width.
     {N("12.5"), "@R 99.99", "   12.50"},
     // Numeric texts go through the plain text-to-number reading.

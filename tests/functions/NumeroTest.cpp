@@ -102,6 +102,9 @@ TEST(FuncionesNumero, Str) {
         {"STR", {I(5), T(""), I(2)}, T("")},
         {"STR", {T(" 7 "), I(3), I(-1)}, T("  7")},
         {"STR", {N("8.45"), I(4), I(1)}, T(" 8.5")},
+        {"STR", {N("123456789012.34"), I(16), I(2)}, T(" 123456789012.34")},
+        {"STR", {N("-1234567890123.45"), I(17), I(2)}, T("-1234567890123.45")},
+        {"STR", {I(7), I(120)}, T(std::string(119, ' ') + "7")},
         {"STR", {I(1), I(40), I(35)}, T("          " + std::string(30, '*'))},
         // A width no report could use is refused rather than built.
         {"STR", {I(5), N("1000000000000")}, T("[Funcion Str no valida]")},
@@ -110,6 +113,8 @@ TEST(FuncionesNumero, Str) {
     EXPECT_TRUE(Mismo(T("2.68"), f->NumeroATexto(N("2.675"), I(2))));
     EXPECT_TRUE(Mismo(T("-1234"), f->NumeroATexto(N("-1234.4"), I(0))));
     EXPECT_TRUE(Mismo(T(std::string(30, '*')), f->NumeroATexto(N(std::string(40, '9')), I(0))));
+    EXPECT_TRUE(Mismo(T("1." + std::string(28, '0')), f->NumeroATexto(I(1), I(28))));
+    EXPECT_TRUE(Mismo(T(std::string(30, '*')), f->NumeroATexto(I(-1), I(28))));
 }
 
 TEST(FuncionesNumero, Max) {

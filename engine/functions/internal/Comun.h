@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,62 @@ std::string TextoFechaVisibleLarga(std::int32_t fecha);
 bool FechaEnRango(std::int64_t dia) noexcept;
 inline bool EsMascaraFechaTexto(std::string_view m) noexcept { return m == "99/99/99" || m == "99/99/9999"; }
 
+// --- Building results -------------------------------------------------------------
+// A text assembled on the stack while it is short (the common case for
+// printed amounts and dates) and on the heap past that, so that a result is
+// allocated at most once: when it is copied into its Valor.
+class TextoEnPila {
+public:
+    TextoEnPila() = default;
+    TextoEnPila(const TextoEnPila&) = delete;
+    TextoEnPila& operator=(const TextoEnPila&) = delete;
+
+    // Room for `n` more bytes at the end, to be written by the caller.
+    char* Extender(std::size_t n) {
+        if (!enMonton_ && n_ + n <= sizeof buf_) {
+            char* d = buf_ + n_;
+            n_ += n;
+            return d;
+        }
+        if (!enMonton_) {
+            monton_.reserve(n_ + n);
+            monton_.assign(buf_, n_);
+            enMonton_ = true;
+        }
+        const std::size_t antes = monton_.size();
+        monton_.resize(antes + n);
+        return monton_.data() + antes;
+    }
+    void Agregar(std::string_view s) {
+        if (!s.empty()) std::memcpy(Extender(s.size()), s.data(), s.size());
+    }
+    void Repetir(char c, std::size_t veces) {
+        if (veces > 0) std::memset(Extender(veces), c, veces);
+    }
+    std::string_view Vista() const noexcept { return enMonton_ ? std::string_view(monton_) : std::string_view(buf_, n_); }
+    Valor ComoValor() const { return Valor::Texto(Vista()); }
+
+private:
+    char buf_[96];
+    std::size_t n_ = 0;
+    bool enMonton_ = false;
+    std::string monton_;
+};
+
 // --- Numbers and masks -------------------------------------------------------------
+// NumeroATextoFijo(numero, 30, decimales) without its leading spaces.
 std::string NumeroATextoRecortado(const Valor& numero, int decimales);
 std::string_view PlantillaDeMascara(std::string_view mascaraRecortada) noexcept;
 int DecimalesDePlantilla(std::string_view plantilla) noexcept;
 bool PlantillaUsaMiles(std::string_view plantilla) noexcept;
-std::string ConSeparadorMiles(std::string_view texto, std::string_view marcaDecimal, std::string_view marcaMiles);
-std::string_view InicioNumerico(std::string_view texto, std::string& almacen);
+// Bytes that ConSeparadorMiles adds: one thousands mark per full group of
+// three integer digits after the first character.
+std::size_t LargoMarcasMiles(std::string_view texto, std::string_view marcaDecimal, std::string_view marcaMiles) noexcept;
+// Appends the text with the thousands mark inserted into its integer part.
+void ConSeparadorMiles(std::string_view texto, std::string_view marcaDecimal, std::string_view marcaMiles,
+                       TextoEnPila& salida);
+// The leading number of a text as Val reads it ("0" when it has no digit);
+// views the text or a literal.
+std::string_view InicioNumerico(std::string_view texto) noexcept;
 
 }  // namespace ovrin::funciones
