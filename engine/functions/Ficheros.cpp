@@ -3,6 +3,7 @@
 // a FIFO answers the default instead of blocking or reading without end.
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -50,14 +51,18 @@ std::string Resolver(std::string_view ruta) {
     return "";
 }
 
-// The whole content, or "" when the file cannot be read.
+// The whole content, or "" when the file cannot be read. May raise
+// std::bad_alloc for a file too large to hold.
 std::string LeerFichero(const std::string& nombre) {
     std::ifstream entrada(fs::path(nombre), std::ios::in | std::ios::binary);
     if (!entrada) return "";
     std::string contenido;
     std::error_code ec;
     const auto tamano = fs::file_size(fs::path(nombre), ec);
-    if (!ec) contenido.reserve(static_cast<std::size_t>(tamano));
+    if (!ec) {
+        if (tamano > contenido.max_size()) return "";
+        contenido.reserve(static_cast<std::size_t>(tamano));
+    }
     char bloque[65536];
     while (entrada.read(bloque, sizeof bloque) || entrada.gcount() > 0) {
         contenido.append(bloque, static_cast<std::size_t>(entrada.gcount()));
@@ -79,7 +84,12 @@ Valor TFuncFormulas::LoadFile(const Valor& ruta, const Valor& defecto) {
     const std::string nombre = Resolver(TextoDe(ruta, almacen));
     // Tested again right before opening: the name may have changed meanwhile.
     if (nombre.empty() || !EsFicheroRegular(nombre)) return ValorAString(defecto);
-    return Valor::Texto(LeerFichero(nombre));
+    try {
+        return Valor::Texto(LeerFichero(nombre));
+    } catch (const std::bad_alloc&) {
+        // Too large to hold in memory: a file that cannot be read.
+        return Valor::Texto("");
+    }
 }
 
 Valor TFuncFormulas::qx_MemoRead(const Valor& ruta) { return LoadFile(ruta, Valor::Texto("")); }

@@ -116,6 +116,23 @@ TEST_F(Ficheros, ANulInThePathNamesNoFile) {
     EXPECT_TRUE(Mismo(T("x"), f->LoadFile(T(std::string("a.txt\0.png", 10)), T("x"))));
 }
 
+// A file too large to hold in memory cannot be read: "", never a raised
+// allocation failure.
+TEST_F(Ficheros, FileTooLargeToHoldGivesEmptyText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator aborts instead of refusing";
+#endif
+    std::ifstream modo("/proc/sys/vm/overcommit_memory");
+    int overcommit = 0;
+    // Where every allocation is granted, the read would go on until memory ran out.
+    if (modo >> overcommit && overcommit == 1) GTEST_SKIP() << "allocations are never refused here";
+    std::error_code ec;
+    { std::ofstream("enorme.bin"); }
+    fs::resize_file("enorme.bin", std::uintmax_t{1} << 40, ec);  // sparse: takes no disk space
+    if (ec) GTEST_SKIP() << "no sparse files of 1 TB here: " << ec.message();
+    EXPECT_TRUE(Mismo(T(""), f->LoadFile(T("enorme.bin"), T("x"))));
+}
+
 TEST_F(Ficheros, UnreadableFileGivesEmptyText) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     Escribir("secreto.txt", "no");
