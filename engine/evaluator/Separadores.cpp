@@ -120,7 +120,11 @@ Valor TEvaluadorFormulas::SepararPorResta(const Valor& texto) {
 
 Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
     std::string almacen;
-    return Valor::Texto(escaner::QuitarParentesis(Vista(texto, almacen)));
+    const std::string_view t = Vista(texto, almacen);
+    // A text that does not start with "(" and end with ")" has no layer to
+    // remove and comes back as it is, blanks included.
+    if (t.size() < 2 || t.front() != '(' || t.back() != ')') return Valor::Texto(t);
+    return Valor::Texto(escaner::QuitarParentesis(t));
 }
 
 bool TEvaluadorFormulas::ParentesisExternosEnvuelvenTodo(const Valor& texto) {

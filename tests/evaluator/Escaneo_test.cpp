@@ -110,6 +110,8 @@ TEST_F(Escaneo, QuitarParentesisExternos) {
     } casos[] = {
         {"((a))", "a"}, {"(( a ))", "a"}, {"(a) + (b)", "(a) + (b)"}, {"()", ""},
         {"(')')", "')'"}, {"( (a) )", "a"}, {"('(' + x)", "'(' + x"}, {"(a", "(a"},
+        // Blanks are trimmed only from what lies inside a removed layer.
+        {" (a)", " (a)"}, {"(a) ", "(a) "}, {" x ", " x "},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(ValorAString(ev->QuitarParentesisExternos(T(c.texto))), c.esperado) << c.texto;

@@ -58,8 +58,9 @@ struct ParOperando {
 // Empty operands are skipped.
 void PartirAritmetica(std::string_view s, std::string_view operadores, bool signos, std::vector<ParOperando>& pares);
 
-// Enclosing parentheses removed while they wrap the whole text (trimming in
-// between). Linear in the length, however many layers there are.
+// The text trimmed, then enclosing parentheses removed while they wrap the
+// whole text (trimming in between): what the pipeline evaluates. Linear in
+// the length, however many layers there are.
 std::string_view QuitarParentesis(std::string_view s);
 bool EnvuelveTodo(std::string_view s) noexcept;
 
