@@ -1,5 +1,6 @@
 // Pages, detail records, consumed records and table continuations.
 #include <algorithm>
+#include <cstdint>
 
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
@@ -53,7 +54,10 @@ TContextoEjecucion* TContextoEjecucion::MarcarRegistroDetalleConsumido(const Val
 std::int64_t TContextoEjecucion::GetRegistrosDetalleConsumidosRuntime() {
     std::int64_t base = contexto::OpcionEntera(Opcion("nRegistroBase"), 0, "nRegistroBase");
     if (base < 0) base = 0;
-    return nUltimoRegistroConsumido >= base ? nUltimoRegistroConsumido - base + 1 : 0;
+    if (nUltimoRegistroConsumido < base) return 0;
+    // Saturates where the last index is the largest whole number.
+    const std::int64_t antes = nUltimoRegistroConsumido - base;
+    return antes == INT64_MAX ? INT64_MAX : antes + 1;
 }
 
 Valor TContextoEjecucion::GetContinuacionTabla(const Valor& clave) {

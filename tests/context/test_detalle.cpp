@@ -102,6 +102,13 @@ TEST(ContextoDetalle, ConsumedRecordsCountFromTheBase) {
     EXPECT_EQ(g.ctx->GetRegistrosDetalleConsumidosRuntime(), 8);
 }
 
+TEST(ContextoDetalle, ConsumedCountAtTheEdgeOfTheIntegerRange) {
+    Fixture f;
+    f.opciones.ComoHash().Asignar("nRegistroBase", N(0));
+    f.ctx->MarcarRegistroDetalleConsumido(Valor::Flotante(1e300, 0));
+    EXPECT_EQ(f.ctx->GetRegistrosDetalleConsumidosRuntime(), INT64_MAX);
+}
+
 TEST(ContextoDetalle, TableContinuations) {
     Fixture f;
     f.ctx->SetContinuacionTabla(T("TABLA"), Valor::Flotante(25.9, 1), N(-2));
