@@ -247,7 +247,9 @@ void TContextoEjecucion::PrepareAccumulatorRuntimePlans() {
         campos->Elementos().reserve(kCamposPlan);
         campos->Agregar(std::move(nombreSuma));
         campos->Agregar(std::move(formula));
-        campos->Agregar(plan.EsHash() ? plan : Valor());
+        // Without a plan: the evaluator's answer when just compiled, the
+        // cache's false when found there.
+        campos->Agregar(std::move(plan));
         campos->Agregar(std::move(claveCondicion));
         campos->Agregar(Valor::Logico(condicional));
         campos->Agregar(Valor::Logico(planUsable));

@@ -264,6 +264,18 @@ TEST(ContextoAcumuladores, WithoutOptionalOperationsEveryFormulaIsEvaluated) {
     EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 10);
 }
 
+// A formula without a plan: the first preparation keeps the evaluator's
+// answer, later ones find the cache's false.
+TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
+    Fixture f(Registro({{"A", Acumulador("SIN_PLAN")}, {"B", Acumulador("SIN_PLAN")}}));
+    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsNil());
+    const Valor cacheado = f.ctx->aAccumulatorRuntimePlans->En(2).ComoArray().En(3);
+    ASSERT_TRUE(cacheado.EsLogico());
+    EXPECT_FALSE(cacheado.ComoLogico());
+    f.ctx->Create();
+    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsLogico());
+}
+
 TEST(ContextoAcumuladores, WithoutEvaluatorNothingHappens) {
     auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
                                          Registro({{"hAcumVars", Registro({{"A", Acumulador("MONTO")}})}}));
