@@ -267,6 +267,19 @@ TContextoEjecucion* TContextoEjecucion::AcumularDetalle() {
     // only, without evaluated user variables.
     const Valor variables = hVariablesCache ? Valor::Hash(hVariablesCache) : Valor::Hash(ArmarVariablesLigeras());
 
+    try {
+        AcumularConPlanes(variables);
+    } catch (...) {
+        // Some accumulators may have changed already: the "SUM." entries of
+        // the cached set must not outlive them.
+        InvalidarVariables();
+        throw;
+    }
+    InvalidarVariables();
+    return this;
+}
+
+void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
     CondicionesDeLlamada condiciones;
     std::string almacen;
     for (const Valor& entrada : aAccumulatorRuntimePlans->Elementos()) {
@@ -320,8 +333,6 @@ TContextoEjecucion* TContextoEjecucion::AcumularDetalle() {
             hAcumuladores->Asignar(nombreSuma, SumarMonto(Valor::Entero(0), numero));
         }
     }
-    InvalidarVariables();
-    return this;
 }
 
 }  // namespace ovrin

@@ -192,6 +192,8 @@ private:
     // The lighter set of AcumularDetalle: connector, data variables, "VAR."
     // formulas, every accumulator entry, then the local frames.
     Ref<ValorHash> ArmarVariablesLigeras();
+    // The loop of AcumularDetalle over the runtime plans.
+    void AcumularConPlanes(const Valor& variables);
     // The full set's first part (through the "SUM." entries) as a new record,
     // from the kept prefix when its sources are unchanged.
     Ref<ValorHash> ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,

@@ -2,6 +2,8 @@
 // conditions and the lighter variable set.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "context/FakeEvaluador.h"
 #include "context/TContextoEjecucion.h"
 #include "values/Conversiones.h"
@@ -274,6 +276,19 @@ TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
     EXPECT_FALSE(cacheado.ComoLogico());
     f.ctx->Create();
     EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsLogico());
+}
+
+// A failure that escapes the evaluator half-way must not leave a variable
+// set whose "SUM." entries disagree with the accumulators already changed.
+TEST(ContextoAcumuladores, FailureMidwayStillInvalidatesTheVariableSet) {
+    auto e = Crear<FakeEvaluador>();
+    e->manejadores["FALLA"] = [](FakeEvaluador&, const ValorHash&) -> Valor { throw std::runtime_error("fallo"); };
+    Fixture f(Registro({{"A", Acumulador("MONTO")}, {"B", Acumulador("FALLA")}}), e);
+    f.ctx->PushRegistroDetalle(Registro({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
+    EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.A").ComoEntero(), 0);
+    EXPECT_THROW(f.ctx->AcumularDetalle(), std::runtime_error);
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 3);
+    EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.A").ComoEntero(), 3);
 }
 
 TEST(ContextoAcumuladores, WithoutEvaluatorNothingHappens) {
