@@ -266,6 +266,43 @@ TEST(ContextoAcumuladores, WithoutOptionalOperationsEveryFormulaIsEvaluated) {
     EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 10);
 }
 
+// Each optional operation withdrawn alone: the plan fields say which path is
+// left, and the amounts stay right on every path.
+TEST(ContextoAcumuladores, EachWithdrawnOperationFallsBackToTheNextPath) {
+    using Op = IEvaluador::Operacion;
+    struct Caso {
+        Op retirada;
+        bool planUsable, simpleUsable, falsoNoSuma;
+        bool entradaTrasFalso;  // a false record creates the entry (with 0)
+    };
+    const Caso casos[] = {
+        {Op::EvaluateFormulaPlan, false, false, false, true},
+        {Op::CompileFormulaPlan, false, false, false, true},
+        {Op::CompileSimpleAccumulatorPlan, true, false, false, true},
+        {Op::EvaluateSimpleAccumulatorCondition, true, false, false, true},
+        {Op::EvaluateSimpleAccumulatorValue, true, false, false, true},
+        {Op::SimpleAccumulatorFalseIsZero, true, true, false, true},
+    };
+    for (const Caso& c : casos) {
+        auto e = Crear<FakeEvaluador>();
+        e->retirados.insert(c.retirada);
+        e->planes["IF_A"] = PlanPorTipo("A");
+        e->manejadores["IF_A"] = [](FakeEvaluador&, const ValorHash& v) {
+            return v.Obtener("OMEMQUERY.TIPODOC").ComoTexto() == "A" ? v.Obtener("LINEAS_FACTURA.TOTAL_LINEA") : N(0);
+        };
+        Fixture f(Registro({{"A", Acumulador("IF_A")}}), e);
+        const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
+        const int i = static_cast<int>(c.retirada);
+        EXPECT_EQ(plan.En(6).ComoLogico(), c.planUsable) << i;
+        EXPECT_EQ(plan.En(8).ComoLogico(), c.simpleUsable) << i;
+        EXPECT_EQ(plan.En(9).ComoLogico(), c.falsoNoSuma) << i;
+        f.Registro1(Linea("B", 10));
+        EXPECT_EQ(f.Acum("SUM.A") != nullptr, c.entradaTrasFalso) << i;
+        f.Registro1(Linea("A", 10));
+        EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 10) << i;
+    }
+}
+
 // A formula without a plan: the first preparation keeps the evaluator's
 // answer, later ones find the cache's false.
 TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
