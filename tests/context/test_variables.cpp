@@ -235,6 +235,16 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
     reensamblar();
     EXPECT_EQ(f.Var("NUEVA").ComoTexto(), "n");
 
+    // The same amount with other decimals or another width prints otherwise.
+    for (const Valor& igualCantidad : {Valor::Flotante(7.0, 2), Valor::Entero(7, 3), Valor::Entero(7)}) {
+        f.conector->variables.ComoHash().Asignar("TOTAL", igualCantidad);
+        reensamblar();
+        const Valor total = f.Var("TOTAL");
+        EXPECT_EQ(total.EsEntero(), igualCantidad.EsEntero());
+        EXPECT_EQ(total.Decimales(), igualCantidad.Decimales());
+        EXPECT_EQ(total.AnchoTexto(), igualCantidad.AnchoTexto());
+    }
+
     f.opciones.ComoHash().Obtener("hUserVars").ComoHash().Obtener("DOBLE_TOTAL").ComoHash().Asignar("formula", T("1"));
     reensamblar();
     EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "1");
