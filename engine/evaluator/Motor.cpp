@@ -38,7 +38,43 @@ Valor TEvaluadorFormulas::EstadoEjecucionPorDefecto() {
 }
 
 void TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
-    hEstadoEjecucion = ovrin::HashMerge(EstadoEjecucionPorDefecto(), estado.EsHash() ? estado : Valor()).RefHash();
+    // The context calls this before evaluations, so the defaults are built
+    // once and copied (the merge of the defaults with the state, in place).
+    if (!estadoPorDefecto_) estadoPorDefecto_ = EstadoEjecucionPorDefecto().RefHash();
+    Ref<ValorHash> r = estadoPorDefecto_->Copiar();
+    if (estado.EsHash()) {
+        // A given key that is a default key replaces the default in its
+        // place; the context gives them nearly in the defaults' order, so
+        // the search starts after the last one found. Other keys append.
+        const auto& defectos = estadoPorDefecto_->Entradas();
+        const std::size_t n = defectos.size();
+        std::size_t cursor = 0;
+        for (const auto& [clave, valor] : estado.ComoHash().Entradas()) {
+            std::size_t encontrada = n;
+            if (clave.EsTexto()) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::size_t i = (cursor + k) % n;
+                    if (defectos[i].first.ComoTexto() == clave.ComoTexto()) {
+                        encontrada = i;
+                        break;
+                    }
+                }
+            }
+            if (encontrada < n) {
+                r->ValorEn(encontrada) = valor;
+                cursor = encontrada + 1;
+            } else {
+                r->Asignar(clave, valor);
+            }
+        }
+    }
+    // A default record the state did not replace is made anew, so that no
+    // two states share one (callers may fill it in place).
+    for (std::size_t i = 0; i < estadoPorDefecto_->Tamano(); ++i) {
+        const Valor& defecto = estadoPorDefecto_->Entradas()[i].second;
+        if (defecto.EsHash() && r->Entradas()[i].second.MismaInstancia(defecto)) r->ValorEn(i) = Valor::NuevoHash();
+    }
+    hEstadoEjecucion = std::move(r);
     ClearResolvedVariableCache();
 }
 

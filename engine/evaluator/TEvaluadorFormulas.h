@@ -224,6 +224,9 @@ private:
     int profundidad_ = 0;
     // The empty variable set used when a caller passes no hash.
     Valor vacio_;
+    // EstadoEjecucionPorDefecto, built on the first SetEstadoEjecucion and
+    // only ever copied.
+    Ref<ValorHash> estadoPorDefecto_;
 
     // Hot-path forms of the operations above, on views into cached texts.
     Valor EvaluarVista(std::string_view texto, const Valor& variables);

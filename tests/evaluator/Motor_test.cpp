@@ -86,6 +86,55 @@ TEST_F(Motor, SetEstadoEjecucionMezclaConLosDefectos) {
     EXPECT_EQ(ev->hEstadoEjecucion->Tamano(), 9u);
 }
 
+TEST_F(Motor, SetEstadoEjecucionEsLaMezclaDeLosDefectosConElEstado) {
+    Valor anterior = Hash({{"X", N(1)}});
+    Valor siguiente = Hash({});
+    const Valor estados[] = {
+        Hash({}),
+        // The context's shape: eight keys, lLastPageDisponible left out.
+        Hash({{"nPaginaActual", N(2)}, {"nTotalPaginas", N(3)}, {"lTotalPaginasConocido", L(true)},
+              {"nIndiceRegistro", N(4)}, {"nTotalRegistros", N(9)}, {"hRegistroAnterior", anterior},
+              {"hRegistroSiguiente", siguiente}, {"hPaginacionPorClave", Hash({})}}),
+        // Keys out of order, extras among them, a spelling that is not exact.
+        Hash({{"zeta", T("z")}, {"hPaginacionPorClave", N(7)}, {"NPAGINAACTUAL", N(8)}, {"nPaginaActual", N(5)},
+              {"lLastPageDisponible", L(false)}, {"alfa", Valor()}}),
+    };
+    auto entradas = [](const Valor& h) {
+        std::string r;
+        for (const auto& [k, v] : h.ComoHash().Entradas()) r += Mostrar(k) + "=" + Mostrar(v) + ";";
+        return r;
+    };
+    for (const Valor& estado : estados) {
+        const std::string antes = entradas(estado);
+        ev->SetEstadoEjecucion(estado);
+        const Valor esperado = HashMerge(ev->EstadoEjecucionPorDefecto(), estado);
+        const auto& obtenidas = ev->hEstadoEjecucion->Entradas();
+        const auto& esperadas = esperado.ComoHash().Entradas();
+        ASSERT_EQ(obtenidas.size(), esperadas.size());
+        for (std::size_t i = 0; i < esperadas.size(); ++i) {
+            EXPECT_EQ(Mostrar(obtenidas[i].first), Mostrar(esperadas[i].first)) << i;
+            const Valor& v = obtenidas[i].second;
+            EXPECT_EQ(Mostrar(v), Mostrar(esperadas[i].second)) << Mostrar(obtenidas[i].first);
+            // A given record is the caller's own; a default one is new.
+            if (const Valor* dado = estado.ComoHash().Buscar(obtenidas[i].first)) {
+                if (dado->EsHash()) {
+                    EXPECT_TRUE(v.MismaInstancia(*dado)) << Mostrar(obtenidas[i].first);
+                }
+            } else if (v.EsHash()) {
+                EXPECT_TRUE(v.ComoHash().Vacio());
+            }
+        }
+        EXPECT_EQ(entradas(estado), antes);  // the state is not changed
+    }
+    // Two states never share a default record.
+    ev->SetEstadoEjecucion(Hash({}));
+    Valor primero = HashGet(Valor::Hash(ev->hEstadoEjecucion), T("hRegistroAnterior"));
+    primero.ComoHash().Asignar("Y", N(1));
+    ev->SetEstadoEjecucion(Hash({}));
+    EXPECT_TRUE(HashGet(Valor::Hash(ev->hEstadoEjecucion), T("hRegistroAnterior")).ComoHash().Vacio());
+    EXPECT_EQ(E("Previous(Y)"), "U:");
+}
+
 TEST_F(Motor, PaginacionPorClave) {
     auto estado = [&](std::int64_t pagina, const Valor& paginas) {
         ev->SetEstadoEjecucion(Hash({{"nPaginaActual", N(pagina)}, {"hPaginacionPorClave", paginas}}));
