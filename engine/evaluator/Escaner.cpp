@@ -269,23 +269,6 @@ bool EsLlamada(std::string_view s) noexcept {
     return EsIdentificador(s.substr(0, p));
 }
 
-bool EsTextoNumerico(std::string_view s) noexcept {
-    s = Recortar(s);
-    if (s.empty()) return false;
-    bool digito = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digito = true;
-        } else if (c == '+' || c == '-') {
-            if (i != 0) return false;
-        } else if (c != '.' && c != ',') {
-            return false;
-        }
-    }
-    return digito;
-}
-
 std::string NormalizarNombre(std::string_view nombre) {
     std::string n = AMayusculas(Recortar(nombre));
     bool dolar = false;

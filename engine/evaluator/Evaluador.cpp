@@ -272,7 +272,7 @@ Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& 
         std::string_view dentro = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string_view();
         return Valor::Texto(escaner::Desescapar(dentro, primero));
     }
-    if (escaner::EsTextoNumerico(t)) {
+    if (EsTextoNumerico(t)) {
         Valor n = TextoANumero(t);
         return t.find('.') != std::string_view::npos ? n : ParteEntera(n);
     }

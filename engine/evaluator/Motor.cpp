@@ -397,23 +397,15 @@ bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& va
     const Valor ahora = EvaluarVista(formula, variables);
     const Valor antes = EvaluarVista(formula, ovrin::HashMergeVariables(variables, previo));
     if (ahora.EsNil() || antes.EsNil()) return ahora.EsNil() != antes.EsNil();
-    const bool mismoTipo = ahora.Tipo() == antes.Tipo();
+    // Values of two kinds, and containers, objects and callables, have no
+    // difference the group test can answer.
     switch (ahora.Tipo()) {
         case TipoValor::Texto:
-            if (mismoTipo) return ahora.ComoTexto() != antes.ComoTexto();
-            break;
         case TipoValor::Numero:
-            if (!mismoTipo) break;
-            if (ahora.EsEntero() && antes.EsEntero()) return ahora.ComoEntero() != antes.ComoEntero();
-            return ahora.ComoDoble() != antes.ComoDoble();
         case TipoValor::Fecha:
-            if (mismoTipo) return ahora.ComoDia() != antes.ComoDia();
-            break;
         case TipoValor::Marca:
-            if (mismoTipo) return ahora.ComoDia() != antes.ComoDia() || ahora.ComoMs() != antes.ComoMs();
-            break;
         case TipoValor::Logico:
-            if (mismoTipo) return ahora.ComoLogico() != antes.ComoLogico();
+            if (ahora.Tipo() == antes.Tipo()) return !MismoValor(ahora, antes);
             break;
         case TipoValor::Nil:
         case TipoValor::Array:

@@ -13,6 +13,7 @@
 #include "values/ErrorOvrin.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
+#include "values/internal/Cifras.h"
 
 namespace ovrin {
 
@@ -34,8 +35,8 @@ Valor ReleerPorTexto(const Valor& v) {
 
 namespace {
 
-constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr std::uint64_t kPotenciasEnteras[] = {1ULL,
                                                10ULL,
                                                100ULL,
@@ -52,46 +53,6 @@ constexpr std::uint64_t kPotenciasEnteras[] = {1ULL,
                                                10000000000000ULL,
                                                100000000000000ULL,
                                                1000000000000000ULL};
-
-// The 15 significant digits of x > 0, correctly rounded (exact ties to
-// even), as an integer m in [1e14, 1e15) with the power of ten e of its first
-// digit; false where the scaling power would not be exact.
-bool Mantisa15(double x, std::uint64_t& m, int& e) noexcept {
-    if (!(x >= 1e-7 && x < 1e15)) return false;
-    int e2 = 0;
-    std::frexp(x, &e2);
-    e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
-    for (int intento = 0; intento < 3; ++intento) {
-        const int k = 14 - e;
-        if (k < 0 || k > 22) return false;
-        const double escala = kPotencias[k];
-        const double y = x * escala;
-        if (y >= 1e15) {
-            ++e;
-            continue;
-        }
-        if (y < 1e14) {
-            --e;
-            continue;
-        }
-        const double piso = std::floor(y);
-        m = static_cast<std::uint64_t>(piso);
-        const double fraccion = y - piso;
-        bool subir = fraccion > 0.5;
-        if (fraccion == 0.5) {
-            // The product was rounded: its exact residual settles the tie.
-            const double residuo = std::fma(x, escala, -y);
-            subir = residuo > 0 || (residuo == 0 && (m & 1) != 0);
-        }
-        if (subir) ++m;
-        if (m == 1'000'000'000'000'000ULL) {
-            m = 100'000'000'000'000ULL;
-            ++e;
-        }
-        return true;
-    }
-    return false;
-}
 
 int Cifras(std::uint64_t n) noexcept {
     int c = 1;
@@ -255,24 +216,6 @@ bool Veraz(const Valor& v) {
 
 namespace {
 
-bool Iguales(const Valor& a, const Valor& b) {
-    switch (a.Tipo()) {
-        case TipoValor::Nil: return true;
-        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
-        case TipoValor::Numero:
-            if (a.EsEntero() && b.EsEntero()) return a.ComoEntero() == b.ComoEntero();
-            return a.ComoDoble() == b.ComoDoble();
-        case TipoValor::Texto: return a.ComoTexto() == b.ComoTexto();
-        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
-        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
-        case TipoValor::Array:
-        case TipoValor::Hash:
-        case TipoValor::Objeto:
-        case TipoValor::Callable: return a.MismaInstancia(b);
-    }
-    return false;
-}
-
 bool Ordenar(const Valor& a, std::string_view op, const Valor& b) {
     Orden o;
     if (a.EsNumero() && a.EsEntero() && b.EsEntero()) {
@@ -294,8 +237,8 @@ bool Ordenar(const Valor& a, std::string_view op, const Valor& b) {
 bool CompararMismaForma(const Valor& izquierda, std::string_view operador, const Valor& derecha) {
     const bool desigualdad = operador == "!=" || operador == "<>";
     if (izquierda.Tipo() != derecha.Tipo()) return desigualdad;
-    if (operador == "==") return Iguales(izquierda, derecha);
-    if (desigualdad) return !Iguales(izquierda, derecha);
+    if (operador == "==") return MismoValor(izquierda, derecha);
+    if (desigualdad) return !MismoValor(izquierda, derecha);
     if (operador == ">" || operador == "<" || operador == ">=" || operador == "<=") {
         return Ordenar(izquierda, operador, derecha);
     }

@@ -184,7 +184,7 @@ Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
 }
 
 Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
-    if (escaner::EsLiteralCompleto(t) || escaner::EsTextoNumerico(t)) return RegistroConTipo("literal");
+    if (escaner::EsLiteralCompleto(t) || EsTextoNumerico(t)) return RegistroConTipo("literal");
 
     // A leading negation applies only when the text has no top-level .OR. or
     // .AND.; "NOT " keeps the rest untrimmed.

@@ -1,5 +1,7 @@
 #include "values/Ayudantes.h"
 
+#include <cmath>
+
 #include "values/Conversiones.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -33,8 +35,11 @@ std::string ValorAString(const Valor& v) {
 
 bool EsNumerico(const Valor& v) {
     if (v.EsNumero()) return true;
-    if (!v.EsTexto()) return false;
-    std::string_view s = RecortarAmbos(v.ComoTexto());
+    return v.EsTexto() && EsTextoNumerico(v.ComoTexto());
+}
+
+bool EsTextoNumerico(std::string_view s) noexcept {
+    s = RecortarAmbos(s);
     if (s.empty()) return false;
     bool digito = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -141,6 +146,38 @@ Valor HashMergeVariables(const Valor& base, const Valor& overlay) {
     }
     for (const auto& [k, v] : o.Entradas()) r->Asignar(k, v);
     return Valor::Hash(std::move(r));
+}
+
+namespace {
+
+// Exact comparison of an integer with a floating value, without rounding
+// the integer to a double.
+bool EnteroIgualAFlotante(std::int64_t i, double d) noexcept {
+    constexpr double k2a63 = 9223372036854775808.0;
+    return d >= -k2a63 && d < k2a63 && d == std::trunc(d) && static_cast<std::int64_t>(d) == i;
+}
+
+}  // namespace
+
+bool MismoValor(const Valor& a, const Valor& b) noexcept {
+    if (a.Tipo() != b.Tipo()) return false;
+    switch (a.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
+        case TipoValor::Numero:
+            if (a.EsEntero() && b.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+            if (a.EsEntero()) return EnteroIgualAFlotante(a.ComoEntero(), b.ComoDoble());
+            if (b.EsEntero()) return EnteroIgualAFlotante(b.ComoEntero(), a.ComoDoble());
+            return a.ComoDoble() == b.ComoDoble();
+        case TipoValor::Texto: return a.ComoTexto() == b.ComoTexto();
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return a.MismaInstancia(b);
+    }
+    return false;
 }
 
 bool StartsWith(std::string_view texto, std::string_view prefijo) noexcept {

@@ -19,8 +19,12 @@ std::string ValorAString(const Valor& v);
 // `almacen` where the form had to be built.
 std::string_view ValorAStringVista(const Valor& v, std::string& almacen);
 
-// Evaluator/library test: digits, a leading sign, any "." and ",".
+// Evaluator/library test: a number, or a text that EsTextoNumerico accepts.
 bool EsNumerico(const Valor& v);
+// The text rule of EsNumerico: after trimming, not empty, only digits, "."
+// and "," anywhere and "+" or "-" as the first byte, with at least one digit
+// ("12", "-3", "+.5", "1.2.3", "1,5" yes; "-", ".", "1e5", "5-" no).
+bool EsTextoNumerico(std::string_view s) noexcept;
 // Context test: non-blank text that reads as a number other than zero.
 bool EsNumericoContexto(const Valor& v);
 
@@ -39,6 +43,13 @@ Valor HashGetExacto(const Valor& contenedor, const Valor& clave, const Valor& de
 Valor HashMerge(const Valor& base, const Valor& overlay);
 // A new hash in which the overlay's spelling of a name wins.
 Valor HashMergeVariables(const Valor& base, const Valor& overlay);
+
+// Whether a and b are the same value: the same kind and, within it, both
+// nil, equal logicals, numbers of exactly the same value (integer and
+// floating alike; decimal count and display width do not count), texts of
+// the same bytes, the same day (and time of day), or the very same array,
+// hash, object or callable (containers by identity, never by contents).
+bool MismoValor(const Valor& a, const Valor& b) noexcept;
 
 bool StartsWith(std::string_view texto, std::string_view prefijo) noexcept;
 bool EndsWith(std::string_view texto, std::string_view sufijo) noexcept;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "values/Conversiones.h"
+#include "values/internal/Cifras.h"
 
 namespace ovrin {
 
@@ -57,17 +58,17 @@ int AnchoPropio(const Valor& n) noexcept {
     return d >= 1e10 || d <= -1e9 ? 20 : 10;
 }
 
-// The 15 significant digits of x > 0 as "%.14e" gives them (correctly
-// rounded, exact ties to even) and the power of ten of the first digit. The
-// fast path scales by an exact power of ten and settles the one doubtful
+}  // namespace
+
+// The fast path scales by an exact power of ten and settles the one doubtful
 // case, a scaled value ending in exactly .5, with the exact residual of the
-// product; it gives up (false) where the power would not be exact.
-bool MantisaRapida(double x, char* mantisa, int& exponente) noexcept {
+// product.
+bool Mantisa15(double x, std::uint64_t& m, int& e) noexcept {
     if (!(x >= 1e-7 && x < 1e15)) return false;
     int e2 = 0;
     std::frexp(x, &e2);
     // A first guess of floor(log10 x), off by at most one.
-    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
     for (int intento = 0; intento < 3; ++intento) {
         const int k = kCifrasSignificativas - 1 - e;
         if (k < 0 || k > 22) return false;
@@ -82,7 +83,7 @@ bool MantisaRapida(double x, char* mantisa, int& exponente) noexcept {
             continue;
         }
         const double piso = std::floor(y);
-        auto m = static_cast<std::uint64_t>(piso);
+        m = static_cast<std::uint64_t>(piso);
         const double fraccion = y - piso;
         bool subir = fraccion > 0.5;
         if (fraccion == 0.5) {
@@ -94,11 +95,20 @@ bool MantisaRapida(double x, char* mantisa, int& exponente) noexcept {
             m = 100'000'000'000'000ULL;
             ++e;
         }
-        std::to_chars(mantisa, mantisa + kCifrasSignificativas, m);
-        exponente = e;
         return true;
     }
     return false;
+}
+
+namespace {
+
+// The 15 significant digits of x > 0 as "%.14e" gives them and the power of
+// ten of the first digit, through Mantisa15 where it applies.
+bool MantisaRapida(double x, char* mantisa, int& exponente) noexcept {
+    std::uint64_t m = 0;
+    if (!Mantisa15(x, m, exponente)) return false;
+    std::to_chars(mantisa, mantisa + kCifrasSignificativas, m);
+    return true;
 }
 
 void Mantisa(double x, char* mantisa, int& exponente) noexcept {

@@ -210,6 +210,29 @@ TEST_F(Motor, RegistrosVecinosYCambioDeGrupo) {
     EXPECT_THROW(ev->Evaluar(T("GroupChanged(X)"), vars), ErrorOvrin);
     ev->SetEstadoEjecucion(Hash({{"nIndiceRegistro", N(2)}, {"hRegistroAnterior", Hash({{"N", T("a")}})}}));
     EXPECT_EQ(E("GroupChanged(N)", Hash({{"N", Valor()}})), "L:true");  // nil now, a text before
+    // Numbers differ exactly when their values do, integer or floating.
+    struct Caso {
+        Valor ahora, antes;
+        bool cambia;
+    } casos[] = {
+        {N(1), Valor::Flotante(1.0, 2), false},
+        {Valor::Flotante(2.5, 1), Valor::Flotante(2.5, 3), false},
+        {N(9007199254740993), Valor::Flotante(9007199254740992.0, 0), true},
+        {N(INT64_MAX), Valor::Flotante(9223372036854775808.0, 0), true},
+        {N(INT64_MIN), Valor::Flotante(-9223372036854775808.0, 0), false},
+        {Valor::Fecha(2460325), Valor::Fecha(2460325), false},
+        {Valor::Marca(2460325, 1), Valor::Marca(2460325, 2), true},
+        {L(true), L(true), false},
+        {T("a"), T("a"), false},
+        {Valor(), Valor(), false},
+    };
+    for (const auto& c : casos) {
+        ev->SetEstadoEjecucion(Hash({{"nIndiceRegistro", N(2)}, {"hRegistroAnterior", Hash({{"V", c.antes}})}}));
+        EXPECT_EQ(E("GroupChanged(V)", Hash({{"V", c.ahora}})), c.cambia ? "L:true" : "L:false")
+            << Mostrar(c.ahora) << " / " << Mostrar(c.antes);
+    }
+    ev->SetEstadoEjecucion(Hash({{"nIndiceRegistro", N(2)}, {"hRegistroAnterior", Hash({{"V", Valor::NuevoHash()}})}}));
+    EXPECT_THROW(ev->Evaluar(T("GroupChanged(V)"), Hash({{"V", Valor::NuevoHash()}})), ErrorOvrin);
 }
 
 TEST_F(Motor, RutaDelProyectoYPreguntas) {

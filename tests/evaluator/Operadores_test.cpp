@@ -134,6 +134,32 @@ TEST_F(Operadores, CompararValores) {
     EXPECT_THROW(ev->CompararValores(h, T(">="), h), ErrorOvrin);
 }
 
+TEST_F(Operadores, MismoValorEsLaIgualdadDeLosOperadores) {
+    const Valor h = Valor::NuevoHash();
+    struct Caso {
+        Valor a, b;
+        bool igual;
+    } casos[] = {
+        {Valor(), Valor(), true},
+        {N(1), Valor::Flotante(1.0, 3, 7), true},  // decimals and width do not count
+        {N(9007199254740993), Valor::Flotante(9007199254740992.0, 0), false},
+        {N(INT64_MIN), Valor::Flotante(-9223372036854775808.0, 0), true},
+        {N(INT64_MAX), Valor::Flotante(9223372036854775808.0, 0), false},
+        {Valor::Flotante(0.1, 1), Valor::Flotante(0.1, 2), true},
+        {T("a"), T("a "), false},
+        {T("1"), N(1), false},  // kinds first
+        {Valor::Fecha(2460325), Valor::Marca(2460325, 0), false},
+        {Valor::Marca(2460325, 5), Valor::Marca(2460325, 5), true},
+        {h, h, true},
+        {h, Valor::NuevoHash(), false},
+        {L(false), L(false), true},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(MismoValor(c.a, c.b), c.igual) << Mostrar(c.a) << " " << Mostrar(c.b);
+        EXPECT_EQ(MismoValor(c.b, c.a), c.igual) << Mostrar(c.b) << " " << Mostrar(c.a);
+    }
+}
+
 TEST_F(Operadores, PalabrasDeVerdad) {
     struct Caso {
         std::string_view texto, esperado;

@@ -67,9 +67,6 @@ bool EnvuelveTodo(std::string_view s) noexcept;
 bool EsLiteralCompleto(std::string_view s) noexcept;
 bool EsIdentificador(std::string_view s) noexcept;
 bool EsLlamada(std::string_view s) noexcept;
-// The evaluator's numeric test on a text: digits, a leading sign, any "."
-// and ",", at least one digit.
-bool EsTextoNumerico(std::string_view s) noexcept;
 
 // Function name normalised: trimmed, upper-cased, one trailing "$" dropped,
 // aliases MID, ATRIM, FSTR (and DATE$) mapped.
