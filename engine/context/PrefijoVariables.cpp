@@ -5,6 +5,7 @@
 
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
+#include "values/Ayudantes.h"
 
 namespace ovrin {
 
@@ -30,30 +31,18 @@ std::uint64_t HashNombre(std::string_view nombre) noexcept {
     return h;
 }
 
-bool MismoValor(const Valor& a, const Valor& b) noexcept {
-    if (a.Tipo() != b.Tipo()) return false;
-    switch (a.Tipo()) {
-        case TipoValor::Nil: return true;
-        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
-        case TipoValor::Numero:
-            if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto()) {
-                return false;
-            }
-            return a.EsEntero() ? a.ComoEntero() == b.ComoEntero() : a.ComoDoble() == b.ComoDoble();
-        case TipoValor::Texto: {
-            const std::string_view x = a.ComoTexto(), y = b.ComoTexto();
-            // A shared text is the same payload; a short one compares bytes.
-            return x.size() == y.size() && (x.data() == y.data() || x == y);
-        }
-        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
-        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
-        case TipoValor::Array:
-        case TipoValor::Hash:
-        case TipoValor::Objeto:
-        case TipoValor::Callable: return a.MismaInstancia(b);
-    }
-    return false;
+namespace {
+
+// The shared test of the same value, and for numbers also the same form: an
+// amount that changes its decimals or its width prints otherwise, so the
+// prefix built from the old one no longer holds.
+bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
+    if (!MismoValor(a, b)) return false;
+    return !a.EsNumero() ||
+           (a.EsEntero() == b.EsEntero() && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto());
 }
+
+}  // namespace
 
 void Instantanea::Tomar(const Valor& registro) {
     entradas_.clear();
@@ -65,7 +54,8 @@ bool Instantanea::Igual(const Valor& registro) const {
     const auto& actuales = registro.ComoHash().Entradas();
     if (actuales.size() != entradas_.size()) return false;
     for (std::size_t i = 0; i < actuales.size(); ++i) {
-        if (!MismoValor(actuales[i].first, entradas_[i].first) || !MismoValor(actuales[i].second, entradas_[i].second)) {
+        if (!MismaEntrada(actuales[i].first, entradas_[i].first) ||
+            !MismaEntrada(actuales[i].second, entradas_[i].second)) {
             return false;
         }
     }
@@ -87,7 +77,7 @@ bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas) {
         for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
             if (!definicion.EsHash()) continue;
             const Valor* formula = definicion.ComoHash().Buscar(std::string_view("formula"));
-            if (i >= formulas.size() || !contexto::MismoValor(O(formula), formulas[i])) return false;
+            if (i >= formulas.size() || !contexto::MismaEntrada(O(formula), formulas[i])) return false;
             ++i;
         }
     }

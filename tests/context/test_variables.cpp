@@ -249,6 +249,14 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
     reensamblar();
     EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "1");
     EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoEntero(), 1);
+    Valor definicion = f.opciones.ComoHash().Obtener("hUserVars").ComoHash().Obtener("DOBLE_TOTAL");
+    definicion.ComoHash().Asignar("formula", Valor::Flotante(5.5, 1));
+    reensamblar();
+    EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "5.5");
+    definicion.ComoHash().Asignar("formula", Valor::Flotante(5.5, 2));
+    reensamblar();
+    EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "5.50");
+    definicion.ComoHash().Asignar("formula", T("1"));
 
     f.opciones.ComoHash().Asignar("hAcumVars", Registro({{"T", Registro({{"formula", T("X")}})}}));
     reensamblar();

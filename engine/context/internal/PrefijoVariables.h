@@ -30,10 +30,6 @@ private:
     std::vector<ValorHash::Entrada> entradas_;
 };
 
-// Identity of two values: same kind and the same contents for inline kinds
-// and texts, the same instance for containers, objects and callables.
-bool MismoValor(const Valor& a, const Valor& b) noexcept;
-
 // Hash of a name as the case-insensitive look-up compares it (leading blanks
 // and trailing spaces removed, ASCII letters upper-cased).
 std::uint64_t HashNombre(std::string_view nombre) noexcept;
