@@ -30,6 +30,8 @@ const char* const kFormulas[] = {
     "TOTAL >= '100'", "'abc' >= 'ab' .AND. 'ab' < 'abc'", "Upper(IIf(TOTAL - 1 > 0, 'si', 'no'))",
     "IIf(IIf(1 - 0, .T., .F.), Page(), Pages())", "Str(TOTAL)", "SubStr('abc', NOPE - 1)",
     "VAR.CADENA0", "(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))))",
+    "GroupChanged(GRANDE)", "GroupChanged(GRANDE) .AND. GRANDE - 1 > 0", "GRANDE == 9007199254740993",
+    " ( TOTAL ) ",
 };
 
 Valor Variables() {
@@ -47,7 +49,8 @@ Valor Variables() {
                     {"VAR.CLAVE", T("'A-1'")},
                     {"SUM.LINEAS", N(7)},
                     {"D1", T("15/01/24")},
-                    {"D2", T("10/01/24")}});
+                    {"D2", T("10/01/24")},
+                    {"GRANDE", N(9007199254740993)}});
     // A chain of user variables, deeper than plans go.
     for (int i = 0; i < 40; ++i) {
         v.ComoHash().Asignar("VAR.CADENA" + std::to_string(i), T("VAR.CADENA" + std::to_string(i + 1) + " + 1"));
@@ -66,7 +69,8 @@ Ref<TEvaluadorFormulas> Nuevo(bool nativo) {
                           {"cProjectFilePath", T("/srv/a.qzr")}}));
     ev->SetEstadoEjecucion(Hash({{"nPaginaActual", N(2)},
                                  {"nIndiceRegistro", N(3)},
-                                 {"hRegistroAnterior", Hash({{"OMEMQUERY.TIPODOC", T("A")}})},
+                                 {"hRegistroAnterior", Hash({{"OMEMQUERY.TIPODOC", T("A")},
+                                                             {"GRANDE", Valor::Flotante(9007199254740992.0, 0)}})},
                                  {"hPaginacionPorClave", Hash({{"A-1", Lista({N(1), N(2)})}})}}));
     return ev;
 }
