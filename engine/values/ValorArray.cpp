@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "values/ErrorOvrin.h"
+#include "values/internal/Liberacion.h"
 #include "values/ValorHash.h"
 
 namespace ovrin {
@@ -13,6 +14,8 @@ namespace {
                      "[" + std::to_string(posicion) + "] of " + std::to_string(n));
 }
 }  // namespace
+
+ValorArray::~ValorArray() { detalle::LiberarHijos(elementos_); }
 
 Ref<ValorArray> ValorArray::ConLongitud(std::size_t n) {
     auto a = Crear<ValorArray>();

@@ -12,6 +12,7 @@ class ValorArray : public Compartido {
 public:
     ValorArray() = default;
     explicit ValorArray(std::vector<Valor> elementos) : elementos_(std::move(elementos)) {}
+    ~ValorArray() override;
     // A new array of the given length filled with nil.
     static Ref<ValorArray> ConLongitud(std::size_t n);
 

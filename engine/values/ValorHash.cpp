@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "values/ErrorOvrin.h"
+#include "values/internal/Liberacion.h"
 #include "values/ValorArray.h"
 
 namespace ovrin {
@@ -121,6 +122,8 @@ std::uint64_t HashTexto(std::string_view s) noexcept {
     for (unsigned char c : s) h = (h ^ c) * kFnvPrimo;
     return Mezclar(h);
 }
+
+ValorHash::~ValorHash() { detalle::LiberarValoresDeEntradas(entradas_); }
 
 // The indexes hold positions only, so a copy can take them as they are.
 ValorHash::ValorHash(const ValorHash& o)

@@ -26,6 +26,7 @@ public:
     ValorHash() = default;
     ValorHash(const ValorHash& o);
     ValorHash& operator=(const ValorHash& o);
+    ~ValorHash() override;
 
     std::size_t Tamano() const noexcept { return entradas_.size(); }
     bool Vacio() const noexcept { return entradas_.empty(); }

@@ -1,6 +1,7 @@
 // Evaluation entries, single operands, error values and the last error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Ayuda.h"
@@ -195,12 +196,18 @@ TEST_F(Pipeline, LasFormulasLargasCuestanLoQueMiden) {
         }
         return std::chrono::duration<double>(t1 - t0).count();
     };
+    // The best of three runs, so that a busy machine does not decide.
+    auto mejor = [&](int terminos, std::string_view op) {
+        double m = tiempo(terminos, op);
+        for (int i = 0; i < 2; ++i) m = std::min(m, tiempo(terminos, op));
+        return m;
+    };
     for (std::string_view op : {"+", "-", "*", " .AND. "}) {
-        // 100 KB of "1+1+..." and its kin; four times the length may cost
-        // at most about four times the time (with room for noise).
-        const double corto = tiempo(12500, op);
-        const double largo = tiempo(50000, op);
-        EXPECT_LT(largo, corto * 8 + 0.05) << op << " " << corto << " " << largo;
+        // 100 KB of "1+1+..." and its kin against an eighth of it: linear
+        // cost gives a ratio of 8, quadratic cost 64; 24 leaves room for noise.
+        const double corto = mejor(6250, op);
+        const double largo = mejor(50000, op);
+        EXPECT_LT(largo, corto * 24 + 0.05) << op << " " << corto << " " << largo;
     }
 }
 

@@ -186,3 +186,21 @@ TEST(ValorHash, CopiesShareOrDuplicateNestedContainers) {
     EXPECT_EQ(profunda->Obtener("k3").ComoHash().Tamano(), 0u);
     EXPECT_NE(profunda->Buscar("k19"), nullptr);
 }
+
+// Releasing a deeply nested value must not recurse once per level.
+TEST(Valor, DeeplyNestedContainersReleaseWithoutRecursion) {
+    Valor raiz = Valor::NuevoArray();
+    Valor actual = raiz;
+    for (int i = 0; i < 200000; ++i) {
+        Valor siguiente = (i % 2 == 0) ? Valor::NuevoHash() : Valor::NuevoArray();
+        if (actual.EsArray()) {
+            actual.ComoArray().Agregar(siguiente);
+        } else {
+            actual.ComoHash().Asignar("k", siguiente);
+        }
+        actual = siguiente;
+    }
+    actual = Valor();
+    raiz = Valor();  // frees all 200,001 levels
+    SUCCEED();
+}
