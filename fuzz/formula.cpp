@@ -12,7 +12,9 @@
 // are allowed; any other exception, crash or sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "Entrada.h"
@@ -53,6 +55,24 @@ void Paso(F&& f) {
         f();
     } catch (const ErrorOvrin&) {
     }
+}
+
+// With OVRIN_FUZZ_DIFERENCIAL set, the plan path and the text path must
+// give the same kind and text; a difference aborts.
+bool Diferencial() {
+    static const bool si = std::getenv("OVRIN_FUZZ_DIFERENCIAL") != nullptr;
+    return si;
+}
+
+void Comparar(const Valor& formula, const Valor& porTexto, const Valor& porPlan) {
+    // An empty text is "" on the text path but the truth word "" (false) as
+    // a plan, by design.
+    if (formula.ComoTexto().find_first_not_of(" \t\r\n()") == std::string_view::npos) return;
+    if (porTexto.Tipo() == porPlan.Tipo() && ValorAString(porTexto) == ValorAString(porPlan)) return;
+    std::fprintf(stderr, "formula: el plan y el texto difieren en «%s»: %c «%s» / %c «%s»\n",
+                 std::string(formula.ComoTexto()).c_str(), porTexto.Codigo(), ValorAString(porTexto).c_str(),
+                 porPlan.Codigo(), ValorAString(porPlan).c_str());
+    std::abort();
 }
 
 }  // namespace
@@ -113,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         Paso([&] { ctx->EvaluarFormulaConEstado(formula); });
         Paso([&] {
             Valor plan = ctx->CompilarPlanFormula(formula);
-            ctx->EvaluarPlanFormula(plan, formula);
+            Valor porPlan = ctx->EvaluarPlanFormula(plan, formula);
             ctx->EvaluarPlanFormulaConEstado(plan, formula);
+            if (Diferencial()) Comparar(formula, ctx->EvaluarFormula(formula), porPlan);
         });
         Paso([&] { ctx->EvaluarCondicionConEstado(formula); });
 
