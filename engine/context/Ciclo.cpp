@@ -72,6 +72,13 @@ TContextoEjecucion* TContextoEjecucion::Init(Ref<IConectorDatos> conector, Ref<I
     oConectorDatos = std::move(conector);
     oEvaluador = std::move(evaluador);
     hOpciones = opciones.EsHash() ? opciones.RefHash() : Crear<ValorHash>();
+    VaciarEstado();
+    return this;
+}
+
+// What Init and End both leave: empty run containers, no cached variables,
+// the data-variable cache and the run position reset, not created.
+void TContextoEjecucion::VaciarEstado() {
     aAvisos = Crear<ValorArray>();
     aDescartados = Crear<ValorArray>();
     aVariablesLocales = Crear<ValorArray>();
@@ -86,7 +93,6 @@ TContextoEjecucion* TContextoEjecucion::Init(Ref<IConectorDatos> conector, Ref<I
     ResetDataVarRuntimeCache();
     ResetEstadoEjecucion();
     lCreated = false;
-    return this;
 }
 
 TContextoEjecucion* TContextoEjecucion::Create() {
@@ -119,21 +125,8 @@ TContextoEjecucion* TContextoEjecucion::Create() {
 TContextoEjecucion* TContextoEjecucion::End() {
     oConectorDatos = nullptr;
     oEvaluador = nullptr;
-    aAvisos = Crear<ValorArray>();
-    aDescartados = Crear<ValorArray>();
     hOpciones = Crear<ValorHash>();
-    aVariablesLocales = Crear<ValorArray>();
-    hAcumuladores = Crear<ValorHash>();
-    hAccumulatorFormulaPlans = Crear<ValorHash>();
-    aAccumulatorRuntimePlans = Crear<ValorArray>();
-    hContinuacionesTabla = Crear<ValorHash>();
-    cErrorCriticoComposicion.clear();
-    hVariablesCache = nullptr;
-    prefijo_->Vaciar();
-    lEvaluatorStateSynchronized = false;
-    ResetDataVarRuntimeCache();
-    ResetEstadoEjecucion();
-    lCreated = false;
+    VaciarEstado();
     return nullptr;
 }
 

@@ -189,6 +189,8 @@ public:
     void PrepareAccumulatorRuntimePlans();
 
 private:
+    // The state Init and End both leave (collaborators and options aside).
+    void VaciarEstado();
     // The lighter set of AcumularDetalle: connector, data variables, "VAR."
     // formulas, every accumulator entry, then the local frames.
     Ref<ValorHash> ArmarVariablesLigeras();
