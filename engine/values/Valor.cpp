@@ -157,37 +157,22 @@ Valor Valor::Marca(std::int32_t dia, std::int32_t ms) noexcept {
     return v;
 }
 
-Valor Valor::Array(Ref<ValorArray> a) noexcept {
+// Takes over the reference the caller released; nil for a null payload.
+Valor Valor::DeCompartido(TipoValor tipo, void* p) noexcept {
     Valor v;
-    if (!a) return v;
-    v.cab_.tipo = TipoValor::Array;
-    v.cab_.p = a.Liberar();
+    if (p == nullptr) return v;
+    v.cab_.tipo = tipo;
+    v.cab_.p = p;
     return v;
 }
 
-Valor Valor::Hash(Ref<ValorHash> h) noexcept {
-    Valor v;
-    if (!h) return v;
-    v.cab_.tipo = TipoValor::Hash;
-    v.cab_.p = h.Liberar();
-    return v;
-}
+Valor Valor::Array(Ref<ValorArray> a) noexcept { return DeCompartido(TipoValor::Array, a.Liberar()); }
 
-Valor Valor::Objeto(Ref<ovrin::Objeto> o) noexcept {
-    Valor v;
-    if (!o) return v;
-    v.cab_.tipo = TipoValor::Objeto;
-    v.cab_.p = o.Liberar();
-    return v;
-}
+Valor Valor::Hash(Ref<ValorHash> h) noexcept { return DeCompartido(TipoValor::Hash, h.Liberar()); }
 
-Valor Valor::Callable(Ref<Invocable> c) noexcept {
-    Valor v;
-    if (!c) return v;
-    v.cab_.tipo = TipoValor::Callable;
-    v.cab_.p = c.Liberar();
-    return v;
-}
+Valor Valor::Objeto(Ref<ovrin::Objeto> o) noexcept { return DeCompartido(TipoValor::Objeto, o.Liberar()); }
+
+Valor Valor::Callable(Ref<Invocable> c) noexcept { return DeCompartido(TipoValor::Callable, c.Liberar()); }
 
 Valor Valor::NuevoArray() { return Array(Crear<ValorArray>()); }
 Valor Valor::NuevoHash() { return Hash(Crear<ValorHash>()); }

@@ -158,6 +158,7 @@ private:
         return false;
     }
     static std::int64_t EnteroDeDoble(double d) noexcept;
+    static Valor DeCompartido(TipoValor tipo, void* p) noexcept;
     const Compartido* Compartida() const noexcept;
     void RetenerCarga() const noexcept;
     void SoltarCarga() noexcept;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
 #include "values/internal/Liberacion.h"
 #include "values/ValorArray.h"
@@ -96,24 +97,9 @@ std::uint64_t HashClave(const Valor& k) noexcept {
     return 0;
 }
 
-bool ClavesIguales(const Valor& a, const Valor& b) noexcept {
-    if (a.Tipo() != b.Tipo()) return false;
-    switch (a.Tipo()) {
-        case TipoValor::Texto: return a.ComoTexto() == b.ComoTexto();
-        case TipoValor::Numero:
-            if (a.EsEntero() && b.EsEntero()) return a.ComoEntero() == b.ComoEntero();
-            return a.ComoDoble() == b.ComoDoble();
-        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
-        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
-        case TipoValor::Nil:
-        case TipoValor::Logico:
-        case TipoValor::Array:
-        case TipoValor::Hash:
-        case TipoValor::Objeto:
-        case TipoValor::Callable: return false;
-    }
-    return false;
-}
+// Keys are equal when their values are (MismoValor); keys are never
+// containers, and equal numbers hash alike through their double value.
+inline bool ClavesIguales(const Valor& a, const Valor& b) noexcept { return MismoValor(a, b); }
 
 }  // namespace
 
