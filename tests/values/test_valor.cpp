@@ -165,6 +165,11 @@ TEST(ValorHash, KeyKinds) {
     ValorHash h;
     h.Asignar(Valor::Entero(5), Valor::Texto("cinco"));
     EXPECT_EQ(h.Obtener(Valor::Flotante(5.0)).ComoTexto(), "cinco");  // numbers match by value
+    // By exact value: 2^53 + 1 is not the double 2^53 it would round to.
+    h.Asignar(Valor::Flotante(9007199254740992.0, 0), Valor::Entero(1));
+    h.Asignar(Valor::Entero(9007199254740993LL), Valor::Entero(2));
+    EXPECT_EQ(h.Obtener(Valor::Flotante(9007199254740992.0, 0)).ComoEntero(), 1);
+    EXPECT_EQ(h.Obtener(Valor::Entero(9007199254740993LL)).ComoEntero(), 2);
     h.Asignar(Valor::Fecha(2451545), Valor::Entero(1));
     EXPECT_NE(h.Buscar(Valor::Fecha(2451545)), nullptr);
     EXPECT_EQ(h.Buscar(Valor::Marca(2451545, 0)), nullptr);
