@@ -12,6 +12,7 @@ using ArgumentosComando = std::vector<std::string_view>;
 int ComandoScript(const ArgumentosComando& args);
 int ComandoEval(const ArgumentosComando& args);
 int ComandoBarcode(const ArgumentosComando& args);
+int ComandoRun(const ArgumentosComando& args);
 
 // Exit status of a usage or input fault.
 inline constexpr int kSalidaUso = 2;

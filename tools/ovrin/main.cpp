@@ -22,6 +22,7 @@ Commands:
   eval      evaluate formulas against variables given as JSON
   script    drive the engine with JSON Lines requests
   barcode   encode a barcode and print or draw it
+  run       run a report definition over its data
 
 Options:
   -h, --help     show this help (or `ovrin COMMAND --help` for a command)
@@ -82,6 +83,9 @@ int Principal(int argc, char** argv) {
     if (comando == "eval") return ComandoEval(resto);
     if (comando == "barcode") return ComandoBarcode(resto);
     if (comando == "script") return ComandoScript(resto);
+#ifdef OVRIN_CON_INFORMES
+    if (comando == "run") return ComandoRun(resto);
+#endif
     return ErrorDeUso("", "unknown command \"" + std::string(comando) + "\"");
 }
 

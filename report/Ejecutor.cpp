@@ -1,0 +1,493 @@
+// A report run's set-up, its parameters and data, and the documents.
+#include "Ejecutor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <span>
+
+#include "internal/Ejecucion.h"
+#include "internal/Pasada.h"
+#include "values/Ayudantes.h"
+#include "values/Conversiones.h"
+#include "values/ErrorOvrin.h"
+#include "values/ValorArray.h"
+
+namespace ovrin::informe {
+
+namespace {
+
+bool SoloDigitos(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "-12", "3.50": what a person types for a number, nothing else.
+bool EsNumeroEscrito(std::string_view s, bool entero) {
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    const auto punto = s.find('.');
+    if (punto == std::string_view::npos) return SoloDigitos(s);
+    return !entero && SoloDigitos(s.substr(0, punto)) && SoloDigitos(s.substr(punto + 1));
+}
+
+bool LeerFecha(std::string_view s, std::int32_t& dia) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !SoloDigitos(s.substr(0, 4)) || !SoloDigitos(s.substr(5, 2)) ||
+        !SoloDigitos(s.substr(8, 2)))
+        return false;
+    const int a = std::stoi(std::string(s.substr(0, 4))), m = std::stoi(std::string(s.substr(5, 2))),
+              d = std::stoi(std::string(s.substr(8, 2)));
+    dia = FechaDesdePartes(a, m, d);
+    return dia != kFechaVacia && MesDeFecha(dia) == m && DiaDeFecha(dia) == d;
+}
+
+bool LeerHora(std::string_view s, std::int32_t& ms) {
+    // HH:MM, HH:MM:SS or HH:MM:SS.fff
+    if (s.size() < 5 || s[2] != ':' || !SoloDigitos(s.substr(0, 2)) || !SoloDigitos(s.substr(3, 2))) return false;
+    int h = std::stoi(std::string(s.substr(0, 2))), m = std::stoi(std::string(s.substr(3, 2))), seg = 0, mil = 0;
+    if (s.size() > 5) {
+        if (s.size() < 8 || s[5] != ':' || !SoloDigitos(s.substr(6, 2))) return false;
+        seg = std::stoi(std::string(s.substr(6, 2)));
+        if (s.size() > 8) {
+            const auto f = s.substr(9);
+            if (s[8] != '.' || f.empty() || f.size() > 3 || !SoloDigitos(f)) return false;
+            mil = std::stoi(std::string(f));
+            for (std::size_t i = f.size(); i < 3; ++i) mil *= 10;
+        }
+    }
+    if (h > 23 || m > 59 || seg > 59) return false;
+    ms = ((h * 60 + m) * 60 + seg) * 1000 + mil;
+    return true;
+}
+
+// Progress reports from the context reach the run's callback through this.
+class AvisoProgreso final : public Invocable {
+public:
+    explicit AvisoProgreso(std::function<void()> f) : f_(std::move(f)) {}
+    Valor Invocar(std::span<const Valor>) override {
+        f_();
+        return Valor::Logico(true);
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+Valor Formula(const std::string& texto) {
+    auto h = Crear<ValorHash>();
+    h->Asignar("formula", Valor::Texto(texto));
+    return Valor::Hash(h);
+}
+
+std::string Mayusculas(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') r += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return r;
+}
+
+}  // namespace
+
+Valor LeerParametro(const std::string& nombre, const std::string& tipo, const std::string& texto) {
+    auto fallo = [&](const char* como) -> Valor {
+        throw ErrorParametro("parameter " + nombre + ": \"" + texto + "\" is not " + como);
+    };
+    if (tipo == "text") return Valor::Texto(texto);
+    if (tipo == "integer") return EsNumeroEscrito(texto, true) ? TextoANumero(texto) : fallo("a whole number");
+    if (tipo == "number") return EsNumeroEscrito(texto, false) ? TextoANumero(texto) : fallo("a number (digits, an optional point)");
+    if (tipo == "date") {
+        std::int32_t dia = 0;
+        return LeerFecha(texto, dia) ? Valor::Fecha(dia) : fallo("a date (YYYY-MM-DD)");
+    }
+    if (tipo == "timestamp") {
+        std::int32_t dia = 0, ms = 0;
+        if (texto.size() >= 16 && (texto[10] == ' ' || texto[10] == 'T') && LeerFecha(texto.substr(0, 10), dia) &&
+            LeerHora(std::string_view(texto).substr(11), ms))
+            return Valor::Marca(dia, ms);
+        return fallo("a timestamp (YYYY-MM-DD HH:MM:SS.fff)");
+    }
+    if (tipo == "boolean") {
+        if (texto == "true" || texto == "1" || texto == "yes") return Valor::Logico(true);
+        if (texto == "false" || texto == "0" || texto == "no") return Valor::Logico(false);
+        return fallo("true or false");
+    }
+    return Valor::Texto(texto);
+}
+
+namespace detalle {
+
+Ejecucion::Ejecucion(const Definicion& d, const OpcionesEjecucion& o, Salida& s)
+    : def_(d), opc_(o), salida_(s), evaluador_(Crear<TEvaluadorFormulas>()), conector_(Crear<ConectorInforme>()),
+      barcode_(Crear<TBarcodeUtil>()) {
+    // Parameters first: a bad --param is refused before any data is read.
+    for (const auto& [nombre, texto] : opc_.parametros) {
+        bool conocido = false;
+        for (const auto& p : def_.parametros) conocido = conocido || p.nombre == nombre;
+        if (!conocido) {
+            std::string lista;
+            for (const auto& p : def_.parametros) lista += (lista.empty() ? "" : ", ") + p.nombre;
+            throw ErrorParametro("unknown parameter \"" + nombre + "\"" +
+                                 (lista.empty() ? " (the report declares none)" : " (declared: " + lista + ")"));
+        }
+    }
+    for (const auto& p : def_.parametros) {
+        const std::string* dado = nullptr;
+        for (const auto& [nombre, texto] : opc_.parametros)
+            if (nombre == p.nombre) dado = &texto;  // the last one given wins
+        Valor v;
+        if (dado) v = LeerParametro(p.nombre, p.tipo, *dado);
+        else if (p.requerido) throw ErrorParametro("parameter " + p.nombre + " is required: give --param " + p.nombre + "=VALUE");
+        else if (p.defecto.EsTexto() && p.tipo != "text") v = LeerParametro(p.nombre, p.tipo, std::string(p.defecto.ComoTexto()));
+        else v = p.defecto;
+        conector_->Asignar(p.nombre, v);
+    }
+    PrepararOpciones();
+    evaluador_->Create();
+    contexto_ = Crear<TContextoEjecucion>(conector_, evaluador_, opciones_);
+    contexto_->Create();
+    Compilar();
+}
+
+Ejecucion::~Ejecucion() {
+    if (contexto_) contexto_->End();
+    evaluador_->End();
+}
+
+void Ejecucion::PrepararOpciones() {
+    opciones_ = Valor::NuevoHash();
+    ValorHash& o = opciones_.ComoHash();
+    auto vars = Crear<ValorHash>();
+    for (const auto& [nombre, formula] : def_.variables) vars->Asignar(nombre, Formula(formula));
+    o.Asignar("hUserVars", Valor::Hash(vars));
+    auto acum = Crear<ValorHash>();
+    auto documento = Crear<ValorArray>(), pagina = Crear<ValorArray>();
+    reinicioGrupo_.assign(def_.grupos.size(), Valor());
+    for (auto& r : reinicioGrupo_) r = Valor::NuevoArray();
+    for (const auto& a : def_.acumuladores) {
+        acum->Asignar(a.nombre, Formula(a.formula));
+        switch (a.reinicio) {
+            case Reinicio::Documento: documento->Agregar(Valor::Texto(a.nombre)); break;
+            case Reinicio::Pagina: pagina->Agregar(Valor::Texto(a.nombre)); break;
+            case Reinicio::Grupo:
+                for (std::size_t g = 0; g < def_.grupos.size(); ++g)
+                    if (def_.grupos[g].nombre == a.grupo) reinicioGrupo_[g].ComoArray().Agregar(Valor::Texto(a.nombre));
+                break;
+            case Reinicio::Nunca: break;
+        }
+    }
+    reinicioDocumento_ = Valor::Array(documento);
+    reinicioPagina_ = Valor::Array(pagina);
+    o.Asignar("hAcumVars", Valor::Hash(acum));
+    if (def_.cambiosDataVar.EsArray()) o.Asignar("aDataVarChangesRuntime", def_.cambiosDataVar);
+    o.Asignar("modoEjecucion", Valor::Texto(def_.modo));
+    o.Asignar("detectarCircularidad", Valor::Logico(def_.detectarCircularidad));
+    o.Asignar("lTotalPaginasConocido", Valor::Logico(true));
+    std::error_code ec;
+    const auto absoluto = std::filesystem::absolute(def_.fichero, ec);
+    if (!ec) {
+        o.Asignar("cProjectFilePath", Valor::Texto(absoluto.string()));
+        o.Asignar("cProjectPath", Valor::Texto(absoluto.parent_path().string()));
+        o.Asignar("cProjectFileName", Valor::Texto(absoluto.filename().string()));
+    }
+    if (opc_.progreso) {
+        o.Asignar("lProgressActive", Valor::Logico(true));
+        o.Asignar("bProgressRecord", Valor::Callable(Crear<AvisoProgreso>([this] {
+                      if ((++progreso_.registros & 1023) == 0) InformarProgreso();
+                  })));
+        o.Asignar("bProgressPage", Valor::Callable(Crear<AvisoProgreso>([this] {
+                      ++progreso_.paginas;
+                      InformarProgreso();
+                  })));
+    }
+}
+
+BandaCompilada Ejecucion::CompilarBanda(const Banda& b) {
+    BandaCompilada c;
+    c.banda = &b;
+    if (!EsTextoEnBlanco(b.condicion)) c.condicion = Valor::Texto(b.condicion);
+    for (const auto& [nombre, formula] : b.locales) c.locales.emplace_back(Valor::Texto(nombre), Valor::Texto(formula));
+    for (const Campo& campo : b.campos) {
+        CampoCompilado cc;
+        cc.campo = &campo;
+        if (!campo.formula.empty()) {
+            std::string texto = campo.formula;
+            if (!campo.mascara.empty()) {
+                const char q = campo.mascara.find('\'') == std::string::npos ? '\'' : '"';
+                texto = "Transform(" + campo.formula + ", " + q + campo.mascara + q + ")";
+            }
+            cc.formula = Valor::Texto(texto);
+            cc.plan = contexto_->CompilarPlanFormula(cc.formula);
+            cc.ruta = campo.ruta + (campo.barcode.empty() ? "/formula" : "/content");
+        }
+        c.campos.push_back(std::move(cc));
+    }
+    return c;
+}
+
+void Ejecucion::Compilar() {
+    cabInforme_ = CompilarBanda(def_.cabeceraInforme);
+    pieInforme_ = CompilarBanda(def_.pieInforme);
+    cabPagina_ = CompilarBanda(def_.cabeceraPagina);
+    piePagina_ = CompilarBanda(def_.piePagina);
+    detalle_ = CompilarBanda(def_.detalleBanda);
+    for (const Grupo& g : def_.grupos) {
+        cabGrupo_.push_back(CompilarBanda(g.cabecera));
+        pieGrupo_.push_back(CompilarBanda(g.pie));
+        claveGrupo_.push_back(Valor::Texto(g.clave));
+    }
+    // Which run-wide facts the formulas need decides how a document is read.
+    std::string todo;
+    auto anadir = [&](const std::string& f) { todo += Mayusculas(f) + "\n"; };
+    auto banda = [&](const Banda& b) {
+        anadir(b.condicion);
+        for (const auto& l : b.locales) anadir(l.second);
+        for (const auto& c : b.campos) anadir(c.formula);
+    };
+    for (const auto& v : def_.variables) anadir(v.second);
+    for (const auto& a : def_.acumuladores) anadir(a.formula);
+    for (const auto& g : def_.grupos) {
+        anadir(g.clave);
+        banda(g.cabecera);
+        banda(g.pie);
+    }
+    for (const Banda* b : {&def_.cabeceraInforme, &def_.pieInforme, &def_.cabeceraPagina, &def_.piePagina, &def_.detalleBanda})
+        banda(*b);
+    auto usa = [&](std::string_view n) { return todo.find(n) != std::string::npos; };
+    usaTotalPaginas_ = usa("PAGES(") || usa("LASTPAGE(") || usa("PAGESBY(") || usa("LASTPAGEBY(");
+    usaPaginasPorClave_ = usa("PAGEBY(") || usa("PAGESBY(");
+    usaTotalRegistros_ = usa("RECCOUNT(") || usa("ISLASTRECORD(") || usa("LASTPAGE(");
+    usaSum_ = usa("SUM(");
+    if (def_.lineasPagina <= (cabPagina_.banda->presente ? cabPagina_.banda->alto : 0) +
+                                  (piePagina_.banda->presente ? piePagina_.banda->alto : 0)) {
+        contexto_->SetErrorCriticoComposicion(Valor::Texto("the page header and footer leave no line of the " +
+                                                           std::to_string(def_.lineasPagina) + "-line page free"));
+    }
+}
+
+std::vector<Valor> Ejecucion::ParametrosConsulta(const ConsultaDef& q) {
+    std::vector<Valor> valores;
+    for (std::size_t i = 0; i < q.parametros.size(); ++i) {
+        const Valor v = contexto_->EvaluarFormula(Valor::Texto(q.parametros[i]));
+        if (!evaluador_->cLastError.empty())
+            throw ErrorOvrin("REPORT", 2001,
+                             q.ruta + "/params/" + std::to_string(i) + ": the parameter formula \"" + q.parametros[i] +
+                                 "\" failed: " + evaluador_->cLastError,
+                             "query parameters");
+        valores.push_back(v);
+    }
+    return valores;
+}
+
+namespace {
+
+// Rows of a cursor as records; `memoria` holds the ones read ahead.
+class FilasCursor final : public FilasDetalle {
+public:
+    FilasCursor(std::vector<Valor> memoria, std::unique_ptr<datos::Cursor> cursor, const std::vector<Valor>& claves)
+        : memoria_(std::move(memoria)), cursor_(std::move(cursor)), claves_(claves) {}
+
+    bool Siguiente(Valor& registro) override {
+        if (pos_ < memoria_.size()) {
+            registro = memoria_[pos_++];
+            return true;
+        }
+        if (!memoria_.empty()) {
+            memoria_.clear();
+            memoria_.shrink_to_fit();
+        }
+        if (!cursor_ || !cursor_->Siguiente(fila_)) return false;
+        registro = Registro(fila_, claves_);
+        return true;
+    }
+
+    static Valor Registro(const std::vector<Valor>& fila, const std::vector<Valor>& claves) {
+        auto h = Crear<ValorHash>();
+        h->Reservar(claves.size());
+        for (std::size_t i = 0; i < claves.size() && i < fila.size(); ++i) h->Asignar(claves[i], fila[i]);
+        return Valor::Hash(h);
+    }
+
+private:
+    std::vector<Valor> memoria_;
+    std::size_t pos_ = 0;
+    std::unique_ptr<datos::Cursor> cursor_;
+    const std::vector<Valor>& claves_;
+    std::vector<Valor> fila_;
+};
+
+class FilasMemoria final : public FilasDetalle {
+public:
+    explicit FilasMemoria(const std::vector<Valor>& filas) : filas_(filas) {}
+    bool Siguiente(Valor& registro) override {
+        if (pos_ >= filas_.size()) return false;
+        registro = filas_[pos_++];
+        return true;
+    }
+
+private:
+    const std::vector<Valor>& filas_;
+    std::size_t pos_ = 0;
+};
+
+class SinFilas final : public FilasDetalle {
+public:
+    bool Siguiente(Valor&) override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<datos::Cursor> Ejecucion::AbrirDetalle() {
+    const ConsultaDef& q = *def_.detalle;
+    datos::Consulta c;
+    c.nombre = "detail";
+    c.sql = q.sql;
+    c.filtro = q.filtro;
+    c.parametros = ParametrosConsulta(q);
+    auto cursor = fuentes_.at(q.fuente)->Abrir(c);
+    if (clavesDetalle_.empty()) {
+        for (const auto& col : cursor->Columnas()) clavesDetalle_.push_back(Valor::Texto(q.alias + "." + col));
+    }
+    return cursor;
+}
+
+void Ejecucion::Documento() {
+    ++documento_;
+    ++progreso_.documentos;
+    contexto_->SetConectorDatos(conector_);
+    contexto_->ResetEstadoEjecucion();
+    contexto_->ResetAcumuladoresSeleccionados(reinicioDocumento_);
+    ValorHash& opciones = opciones_.ComoHash();
+
+    // Read the document's records ahead, as many as memory is allowed to
+    // hold; a longer document is read from its source again for the second
+    // pass.
+    std::vector<Valor> memoria;
+    std::unique_ptr<datos::Cursor> cursor;
+    bool enMemoria = true;
+    if (def_.detalle) {
+        cursor = AbrirDetalle();
+        std::vector<Valor> fila;
+        while (cursor->Siguiente(fila)) {
+            memoria.push_back(FilasCursor::Registro(fila, clavesDetalle_));
+            if (memoria.size() > opc_.registrosEnMemoria) {
+                enMemoria = false;
+                break;
+            }
+        }
+        if (enMemoria) cursor.reset();
+    }
+    auto filas = [&]() -> std::unique_ptr<FilasDetalle> {
+        if (!def_.detalle) return std::make_unique<SinFilas>();
+        if (enMemoria) return std::make_unique<FilasMemoria>(memoria);
+        // The first reader takes what was read ahead and the open cursor.
+        if (cursor) return std::make_unique<FilasCursor>(std::move(memoria), std::move(cursor), clavesDetalle_);
+        return std::make_unique<FilasCursor>(std::vector<Valor>{}, AbrirDetalle(), clavesDetalle_);
+    };
+    std::int64_t total = enMemoria ? static_cast<std::int64_t>(memoria.size()) : -1;
+    if (usaSum_ && enMemoria) {
+        auto registros = Crear<ValorArray>();
+        for (const Valor& r : memoria) registros->Agregar(r);
+        opciones.Asignar("aRegistrosDetalleRuntime", Valor::Array(registros));
+    }
+
+    std::int64_t paginas = 0;
+    const bool dosPasadas = usaTotalPaginas_ || usaPaginasPorClave_ || (!enMemoria && usaTotalRegistros_);
+    if (dosPasadas) {
+        // The counting pass must leave the accumulators as it found them.
+        const Valor vivos = contexto_->GetAcumuladores();
+        const Ref<ValorHash> antes = vivos.ComoHash().Copiar();
+        opciones.Asignar("lTotalPaginasConocido", Valor::Logico(false));
+        auto origen = filas();
+        Pasada cuenta(*this, false, *origen, total, 0);
+        cuenta.Ejecutar();
+        paginas = cuenta.Paginas();
+        total = cuenta.Registros();
+        vivos.ComoHash().Vaciar();
+        for (const auto& [k, v] : antes->Entradas()) vivos.ComoHash().Asignar(k, v);
+        opciones.Asignar("lTotalPaginasConocido", Valor::Logico(true));
+        if (usaPaginasPorClave_) opciones.Asignar("hPaginacionPorClaveRuntime", cuenta.PaginasPorClave());
+        contexto_->ResetEstadoEjecucion();
+        contexto_->SetConectorDatos(conector_);
+        contexto_->ResetAcumuladoresSeleccionados(reinicioDocumento_);
+    }
+    auto origen = filas();
+    Pasada impresion(*this, true, *origen, total, paginas);
+    salida_.InicioDocumento(documento_);
+    impresion.Ejecutar();
+    salida_.FinDocumento();
+    resumen_.paginas += impresion.Paginas();
+    resumen_.registros += impresion.Registros();
+    if (paginas > 0 && impresion.Paginas() != paginas) {
+        resumen_.avisos.push_back("document " + std::to_string(documento_) + ": counted " + std::to_string(paginas) +
+                                  " pages but printed " + std::to_string(impresion.Paginas()) +
+                                  " (a condition depends on the page total)");
+    }
+    opciones.Borrar("aRegistrosDetalleRuntime");
+    opciones.Borrar("hPaginacionPorClaveRuntime");
+    contexto_->ClearContinuacionTabla(Valor::Texto("detail"));
+}
+
+void Ejecucion::RegistrarFallo(const std::string& ruta, const Banda& b, const std::string& campo,
+                               const std::string& formula, const std::string& mensaje) {
+    auto [it, nuevo] = indiceFallos_.try_emplace(ruta, resumen_.fallos.size());
+    if (nuevo) resumen_.fallos.push_back(FalloFormula{ruta, b.nombre, campo, formula, mensaje, 0});
+    ++resumen_.fallos[it->second].veces;
+}
+
+void Ejecucion::Drenar() {
+    // The run keeps its own summary of failures; the context's lists would
+    // otherwise grow with every record.
+    Valor avisos = contexto_->GetAvisos();
+    if (!avisos.ComoArray().Elementos().empty()) avisos.ComoArray().Elementos().clear();
+    Valor descartados = contexto_->GetDescartados();
+    auto& d = descartados.ComoArray().Elementos();
+    if (!d.empty()) {
+        resumen_.descartados += static_cast<std::int64_t>(d.size());
+        d.clear();
+    }
+}
+
+void Ejecucion::InformarProgreso() {
+    if (opc_.progreso) opc_.progreso(progreso_);
+}
+
+ResumenEjecucion Ejecucion::Ejecutar() {
+    if (contexto_->HasErrorCriticoComposicion()) {
+        resumen_.errorCritico = contexto_->GetErrorCriticoComposicion();
+        return resumen_;
+    }
+    for (const auto& [nombre, config] : def_.fuentes) fuentes_[nombre] = datos::AbrirFuente(config);
+    try {
+        if (def_.maestro) {
+            const ConsultaDef& q = *def_.maestro;
+            datos::Consulta c;
+            c.nombre = "master";
+            c.sql = q.sql;
+            c.filtro = q.filtro;
+            c.parametros = ParametrosConsulta(q);
+            auto cursor = fuentes_.at(q.fuente)->Abrir(c);
+            const auto posiciones = conector_->DeclararColumnas(q.alias, cursor->Columnas());
+            std::vector<Valor> fila;
+            while (cursor->Siguiente(fila)) {
+                conector_->PonerFila(posiciones, fila);
+                Documento();
+            }
+        } else {
+            Documento();
+        }
+    } catch (const ErrorComposicion& e) {
+        contexto_->SetErrorCriticoComposicion(Valor::Texto(e.mensaje));
+        resumen_.errorCritico = contexto_->GetErrorCriticoComposicion();
+    }
+    resumen_.documentos = documento_;
+    Drenar();
+    salida_.Fin();
+    return resumen_;
+}
+
+}  // namespace detalle
+
+ResumenEjecucion EjecutarInforme(const Definicion& definicion, const OpcionesEjecucion& opciones, Salida& salida) {
+    detalle::Ejecucion e(definicion, opciones, salida);
+    return e.Ejecutar();
+}
+
+}  // namespace ovrin::informe

@@ -1,0 +1,75 @@
+// Running a report: reads the definition's data, drives one execution
+// context through documents, pages, groups and detail records, evaluates the
+// bands' fields and hands each printed band to a Salida.
+//
+// Each master row is one document with its own page numbering. When a formula
+// asks for the page total (Pages, TotalPages, LastPage...) a document is laid
+// out twice: once to count its pages, once to print them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Definicion.h"
+#include "Salida.h"
+
+namespace ovrin::informe {
+
+struct Progreso {
+    std::int64_t registros = 0;  // detail records examined (both passes)
+    std::int64_t paginas = 0;    // pages printed
+    std::int64_t documentos = 0;
+};
+
+struct OpcionesEjecucion {
+    // --param NAME=VALUE, read by the parameter's declared type.
+    std::vector<std::pair<std::string, std::string>> parametros;
+    // Called now and then during the run (at least every few thousand
+    // records and at every page).
+    std::function<void(const Progreso&)> progreso;
+    // Detail records a document keeps in memory between its two passes; a
+    // longer document is read from its source again.
+    std::size_t registrosEnMemoria = 50000;
+};
+
+// A formula or condition that failed, once per place in the definition.
+struct FalloFormula {
+    std::string ruta;     // "/bands/detail/fields/3/formula"
+    std::string banda;    // "detail"
+    std::string campo;    // field name, "" for a condition
+    std::string formula;
+    std::string mensaje;  // the first error value seen
+    std::int64_t veces = 0;
+};
+
+struct ResumenEjecucion {
+    std::int64_t documentos = 0;
+    std::int64_t paginas = 0;
+    std::int64_t registros = 0;  // detail records printed
+    std::int64_t bandas = 0;     // bands printed
+    std::int64_t descartados = 0;  // bands hidden by their condition
+    std::vector<FalloFormula> fallos;
+    std::vector<std::string> avisos;
+    std::string errorCritico;  // a layout that cannot be composed; the run stopped
+};
+
+// A --param that names no parameter or does not read as its type, or a
+// required parameter left out.
+class ErrorParametro : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs the report. Data faults raise ovrin::ErrorOvrin (naming the source and
+// the query); evaluation failures are values and end up in the summary.
+ResumenEjecucion EjecutarInforme(const Definicion& definicion, const OpcionesEjecucion& opciones, Salida& salida);
+
+// The value of a --param text read as a declared parameter type ("text",
+// "integer", "number", "date", "timestamp", "boolean"); raises ErrorParametro.
+Valor LeerParametro(const std::string& nombre, const std::string& tipo, const std::string& texto);
+
+}  // namespace ovrin::informe

@@ -1,0 +1,63 @@
+// Where a report run's printed bands go. The runner evaluates every field and
+// hands each printed band, in order, to one Salida: fixed-width text for a
+// person, JSON Lines for a program (and later page layouts).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Definicion.h"
+#include "values/Valor.h"
+
+namespace ovrin::informe {
+
+// One evaluated field: its value (a barcode field holds its content) and the
+// text printed for it (the mask applied, or the error value). A barcode
+// field also carries the encoder's record.
+struct CampoImpreso {
+    const Campo* campo = nullptr;
+    Valor valor;
+    std::string texto;
+    Valor barcode;  // the barcode record, nil for a text field
+    bool error = false;
+};
+
+struct BandaImpresa {
+    const Banda* banda = nullptr;
+    std::int64_t documento = 0;  // 1-based
+    std::int64_t pagina = 0;     // 1-based, within the document
+    std::int64_t totalPaginas = 0;
+    std::int64_t registro = -1;  // detail index within the document, -1 outside the detail
+    int linea = 0;               // first line of the band on its page, from 0
+    std::vector<CampoImpreso> campos;
+};
+
+class Salida {
+public:
+    virtual ~Salida() = default;
+    virtual void InicioDocumento(std::int64_t /*documento*/) {}
+    virtual void InicioPagina(std::int64_t /*documento*/, std::int64_t /*pagina*/, std::int64_t /*total*/) {}
+    virtual void Banda(const BandaImpresa& banda) = 0;
+    // The page is done; `lineas` is the page length.
+    virtual void FinPagina(int /*lineas*/) {}
+    virtual void FinDocumento() {}
+    virtual void Fin() {}
+};
+
+// Bands laid out as fixed-width lines, a page after another; pages after the
+// first start with a form feed, and the page footer sits on the page's last
+// lines.
+std::unique_ptr<Salida> CrearSalidaTexto(std::ostream& salida);
+// One JSON object per printed band: document, page, band, record and the
+// evaluated fields by name.
+std::unique_ptr<Salida> CrearSalidaJsonl(std::ostream& salida);
+
+// JSON text of a value: numbers as their exact text, dates "YYYY-MM-DD",
+// timestamps "YYYY-MM-DD HH:MM:SS.fff", texts with broken UTF-8 repaired.
+void EscribirValorJson(const Valor& v, std::string& salida);
+void EscribirTextoJson(std::string_view s, std::string& salida);
+
+}  // namespace ovrin::informe

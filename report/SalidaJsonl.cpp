@@ -1,0 +1,201 @@
+// JSON Lines: one object per printed band, written to a buffer and handed to
+// the stream in large pieces.
+#include <cstdio>
+
+#include "Salida.h"
+#include "values/Ayudantes.h"
+#include "values/Conversiones.h"
+#include "values/ValorArray.h"
+
+namespace ovrin::informe {
+
+namespace {
+
+void Dos(int v, std::string& s) {
+    s += static_cast<char>('0' + v / 10 % 10);
+    s += static_cast<char>('0' + v % 10);
+}
+
+void Fecha(std::int32_t dia, std::string& s) {
+    if (dia == kFechaVacia) return;
+    const int a = AnioDeFecha(dia);
+    Dos(a / 100, s);
+    Dos(a % 100, s);
+    s += '-';
+    Dos(MesDeFecha(dia), s);
+    s += '-';
+    Dos(DiaDeFecha(dia), s);
+}
+
+}  // namespace
+
+void EscribirTextoJson(std::string_view t, std::string& s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    s += '"';
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20) {
+            switch (c) {
+                case '\n': s += "\\n"; break;
+                case '\r': s += "\\r"; break;
+                case '\t': s += "\\t"; break;
+                default:
+                    s += "\\u00";
+                    s += kHex[c >> 4];
+                    s += kHex[c & 15];
+            }
+            ++i;
+        } else if (c < 0x80) {
+            s += static_cast<char>(c);
+            ++i;
+        } else {
+            // Copy a valid UTF-8 sequence; anything else becomes U+FFFD.
+            const std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+            bool valido = n > 0 && i + n <= t.size() && !(n == 2 && c < 0xC2) && !(n == 4 && c > 0xF4);
+            for (std::size_t k = 1; valido && k < n; ++k)
+                valido = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+            if (valido && n == 3) {
+                const auto b1 = static_cast<unsigned char>(t[i + 1]);
+                valido = !(c == 0xE0 && b1 < 0xA0) && !(c == 0xED && b1 >= 0xA0);
+            }
+            if (valido && n == 4) {
+                const auto b1 = static_cast<unsigned char>(t[i + 1]);
+                valido = !(c == 0xF0 && b1 < 0x90) && !(c == 0xF4 && b1 >= 0x90);
+            }
+            if (valido) {
+                s.append(t.substr(i, n));
+                i += n;
+            } else {
+                s += "\xEF\xBF\xBD";
+                ++i;
+            }
+        }
+    }
+    s += '"';
+}
+
+void EscribirValorJson(const Valor& v, std::string& s) {
+    switch (v.Tipo()) {
+        case TipoValor::Nil: s += "null"; return;
+        case TipoValor::Logico: s += v.ComoLogico() ? "true" : "false"; return;
+        case TipoValor::Numero: {
+            const double d = v.ComoDoble();
+            if (!v.EsEntero() && (d != d || d - d != 0)) {
+                s += "null";  // JSON has no infinity or NaN
+            } else {
+                s += TextoDeNumero(v);
+            }
+            return;
+        }
+        case TipoValor::Texto: EscribirTextoJson(v.ComoTexto(), s); return;
+        case TipoValor::Fecha:
+            s += '"';
+            Fecha(v.ComoDia(), s);
+            s += '"';
+            return;
+        case TipoValor::Marca: {
+            s += '"';
+            Fecha(v.ComoDia(), s);
+            if (v.ComoDia() != kFechaVacia) s += ' ';
+            const std::int32_t ms = v.ComoMs();
+            Dos(ms / 3600000, s);
+            s += ':';
+            Dos(ms / 60000 % 60, s);
+            s += ':';
+            Dos(ms / 1000 % 60, s);
+            s += '.';
+            s += static_cast<char>('0' + ms / 100 % 10);
+            Dos(ms % 100, s);
+            s += '"';
+            return;
+        }
+        case TipoValor::Array: {
+            s += '[';
+            bool primero = true;
+            for (const Valor& e : v.ComoArray().Elementos()) {
+                if (!primero) s += ',';
+                primero = false;
+                if (e.EsArray() || e.EsHash()) s += "null";  // one level is all a field gives
+                else EscribirValorJson(e, s);
+            }
+            s += ']';
+            return;
+        }
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: s += "null"; return;
+    }
+}
+
+namespace {
+
+class SalidaJsonl final : public Salida {
+public:
+    explicit SalidaJsonl(std::ostream& o) : o_(o) { buf_.reserve(1 << 16); }
+    ~SalidaJsonl() override { Volcar(); }
+
+    void Banda(const BandaImpresa& b) override {
+        buf_ += "{\"document\":";
+        buf_ += std::to_string(b.documento);
+        buf_ += ",\"page\":";
+        buf_ += std::to_string(b.pagina);
+        buf_ += ",\"pages\":";
+        buf_ += std::to_string(b.totalPaginas);
+        buf_ += ",\"band\":";
+        EscribirTextoJson(b.banda->nombre, buf_);
+        if (b.registro >= 0) {
+            buf_ += ",\"record\":";
+            buf_ += std::to_string(b.registro + 1);
+        }
+        buf_ += ",\"fields\":{";
+        bool primero = true;
+        for (const CampoImpreso& c : b.campos) {
+            if (!primero) buf_ += ',';
+            primero = false;
+            EscribirTextoJson(c.campo->nombre, buf_);
+            buf_ += ':';
+            if (!c.campo->barcode.empty()) {
+                buf_ += "{\"barcode\":";
+                EscribirTextoJson(c.campo->barcode, buf_);
+                buf_ += ",\"content\":";
+                EscribirValorJson(c.valor, buf_);
+                if (c.error) {
+                    buf_ += ",\"error\":";
+                    EscribirTextoJson(c.texto, buf_);
+                }
+                buf_ += '}';
+            } else if (!c.campo->mascara.empty() || c.campo->formula.empty()) {
+                EscribirTextoJson(c.texto, buf_);
+            } else {
+                EscribirValorJson(c.valor, buf_);
+            }
+        }
+        buf_ += "}}\n";
+        if (buf_.size() >= (1 << 16)) Volcar();
+    }
+
+    void Fin() override {
+        Volcar();
+        o_.flush();
+    }
+
+private:
+    std::ostream& o_;
+    std::string buf_;
+
+    void Volcar() {
+        o_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        buf_.clear();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Salida> CrearSalidaJsonl(std::ostream& salida) { return std::make_unique<SalidaJsonl>(salida); }
+
+}  // namespace ovrin::informe

@@ -1,0 +1,99 @@
+// The state of one report run, shared by the run's two source files: the
+// set-up and data reading (Ejecutor.cpp) and the page layout (Paginacion.cpp).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Conector.h"
+#include "Definicion.h"
+#include "Ejecutor.h"
+#include "FuenteDatos.h"
+#include "Salida.h"
+#include "barcode/TBarcodeUtil.h"
+#include "context/TContextoEjecucion.h"
+#include "evaluator/TEvaluadorFormulas.h"
+
+namespace ovrin::informe::detalle {
+
+// A layout that can never be composed (a band taller than the page).
+struct ErrorComposicion {
+    std::string mensaje;
+};
+
+struct CampoCompilado {
+    const Campo* campo = nullptr;
+    Valor formula;  // text evaluated (the mask folded in through Transform)
+    Valor plan;     // compiled plan, or nil
+    std::string ruta;  // of the formula, for the summary
+};
+
+struct BandaCompilada {
+    const Banda* banda = nullptr;
+    Valor condicion;  // nil when always visible
+    std::vector<std::pair<Valor, Valor>> locales;  // name, formula
+    std::vector<CampoCompilado> campos;
+};
+
+// The detail records of one document, replayed from memory or read again.
+class FilasDetalle {
+public:
+    virtual ~FilasDetalle() = default;
+    // The next record (a hash of "ALIAS.COLUMN" to value), or false.
+    virtual bool Siguiente(Valor& registro) = 0;
+};
+
+class Ejecucion {
+public:
+    Ejecucion(const Definicion& d, const OpcionesEjecucion& o, Salida& s);
+    ~Ejecucion();
+    ResumenEjecucion Ejecutar();
+
+private:
+    friend class Pasada;
+
+    const Definicion& def_;
+    const OpcionesEjecucion& opc_;
+    Salida& salida_;
+    ResumenEjecucion resumen_;
+    Progreso progreso_;
+
+    Ref<TEvaluadorFormulas> evaluador_;
+    Ref<ConectorInforme> conector_;
+    Ref<TContextoEjecucion> contexto_;
+    Ref<TBarcodeUtil> barcode_;
+    Valor opciones_;
+    std::map<std::string, std::unique_ptr<datos::FuenteDatos>> fuentes_;
+
+    BandaCompilada cabInforme_, pieInforme_, cabPagina_, piePagina_, detalle_;
+    std::vector<BandaCompilada> cabGrupo_, pieGrupo_;
+    std::vector<Valor> claveGrupo_;
+    Valor reinicioDocumento_, reinicioPagina_;  // arrays of accumulator names
+    std::vector<Valor> reinicioGrupo_;
+
+    // What the formulas ask for, found once from their texts.
+    bool usaTotalPaginas_ = false;
+    bool usaTotalRegistros_ = false;
+    bool usaSum_ = false;
+    bool usaPaginasPorClave_ = false;
+
+    std::vector<Valor> clavesDetalle_;  // "ALIAS.COLUMN" keys, shared by every record
+    std::map<std::string, std::size_t> indiceFallos_;
+    std::int64_t documento_ = 0;
+
+    void PrepararOpciones();
+    void Compilar();
+    BandaCompilada CompilarBanda(const Banda& b);
+    void Documento();
+    std::unique_ptr<datos::Cursor> AbrirDetalle();
+    std::vector<Valor> ParametrosConsulta(const ConsultaDef& q);
+    void RegistrarFallo(const std::string& ruta, const Banda& b, const std::string& campo, const std::string& formula,
+                        const std::string& mensaje);
+    void Drenar();
+    void InformarProgreso();
+};
+
+}  // namespace ovrin::informe::detalle

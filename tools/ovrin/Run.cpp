@@ -1,0 +1,216 @@
+// `ovrin run`: a report definition run over its data, printed as text for a
+// person or as JSON Lines for a program.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Comandos.h"
+#include "Definicion.h"
+#include "Ejecutor.h"
+#include "Salida.h"
+#include "values/ErrorOvrin.h"
+
+namespace ovrin::herramienta {
+
+namespace {
+
+constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl] [-o FILE] [--allow-errors]
+
+Runs a report definition over its data sources and prints it: one document
+per master row, page by page.
+
+  --param NAME=VALUE  a value for a parameter the report declares (its query
+                      parameters and connector variables); read by the
+                      parameter's type (a date is YYYY-MM-DD)
+  --format FORMAT     text (default): fixed-width lines, pages separated by a
+                      form feed; jsonl: one JSON object per printed band
+  -o, --output FILE   write to FILE (made complete or not at all) instead of
+                      standard output
+  --allow-errors      exit 0 even when formulas failed (they are still listed)
+
+A formula that fails prints its error value in place and is listed once, with
+its band and field, on standard error. While a long run goes on and standard
+error is a terminal, a progress line shows records, pages and the rate.
+
+Exit status: 0 success; 1 a formula failed, a query failed or the layout
+cannot be composed; 2 a usage fault or a definition that is not valid.
+)";
+
+// A progress line on standard error, only for a person watching: after the
+// run has taken a moment, at most a few times a second.
+class LineaProgreso {
+public:
+    LineaProgreso() : inicio_(Reloj::now()), ultima_(inicio_) {}
+    ~LineaProgreso() {
+        if (mostrada_) std::cerr << "\r\033[K" << std::flush;
+    }
+    void operator()(const informe::Progreso& p) {
+        const auto ahora = Reloj::now();
+        if (ahora - inicio_ < std::chrono::seconds(1) || ahora - ultima_ < std::chrono::milliseconds(250)) return;
+        ultima_ = ahora;
+        const double segundos = std::chrono::duration<double>(ahora - inicio_).count();
+        char linea[160];
+        std::snprintf(linea, sizeof linea, "\r\033[K%lld records read, %lld pages made, %.0f records/s",
+                      static_cast<long long>(p.registros), static_cast<long long>(p.paginas),
+                      static_cast<double>(p.registros) / segundos);
+        std::cerr << linea << std::flush;
+        mostrada_ = true;
+    }
+
+private:
+    using Reloj = std::chrono::steady_clock;
+    Reloj::time_point inicio_, ultima_;
+    bool mostrada_ = false;
+};
+
+// The output file is written under a temporary name and renamed when the run
+// is complete, so a failed run never leaves a file that looks finished.
+class FicheroSalida {
+public:
+    explicit FicheroSalida(std::string destino) : destino_(std::move(destino)) {
+        const std::filesystem::path p(destino_);
+        temporal_ = (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+        flujo_.open(temporal_, std::ios::binary | std::ios::trunc);
+    }
+    ~FicheroSalida() {
+        if (!terminado_) {
+            flujo_.close();
+            std::error_code ec;
+            std::filesystem::remove(temporal_, ec);
+        }
+    }
+    bool Abierto() const { return flujo_.is_open(); }
+    std::ostream& Flujo() { return flujo_; }
+    bool Terminar() {
+        flujo_.close();
+        if (flujo_.fail()) return false;
+        std::error_code ec;
+        std::filesystem::rename(temporal_, destino_, ec);
+        terminado_ = !ec;
+        return terminado_;
+    }
+
+private:
+    std::string destino_, temporal_;
+    std::ofstream flujo_;
+    bool terminado_ = false;
+};
+
+void Resumen(const informe::Definicion& d, const informe::ResumenEjecucion& r) {
+    for (const auto& f : r.fallos) {
+        std::cerr << "ovrin run: " << d.fichero << ":" << f.ruta << ": " << f.banda;
+        if (!f.campo.empty()) std::cerr << ", field " << f.campo;
+        std::cerr << ": " << f.formula << " -> " << f.mensaje;
+        if (f.veces > 1) std::cerr << " (" << f.veces << " times)";
+        std::cerr << '\n';
+    }
+    for (const auto& a : r.avisos) std::cerr << "ovrin run: warning: " << a << '\n';
+    if (!r.errorCritico.empty()) std::cerr << "ovrin run: layout error: " << r.errorCritico << '\n';
+}
+
+}  // namespace
+
+int ComandoRun(const ArgumentosComando& args) {
+    std::string fichero, formato, salida;
+    bool permitirErrores = false, vistoFormato = false, vistoSalida = false;
+    informe::OpcionesEjecucion opciones;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        auto valor = [&](std::string_view opcion) -> std::optional<std::string> {
+            if (a.size() > opcion.size() && a.substr(0, opcion.size()) == opcion && a[opcion.size()] == '=')
+                return std::string(a.substr(opcion.size() + 1));
+            if (a != opcion) return std::nullopt;
+            if (i + 1 >= args.size()) return std::string("\x01");
+            return std::string(args[++i]);
+        };
+        if (a == "-h" || a == "--help") {
+            std::cout << kAyudaRun;
+            return 0;
+        }
+        if (a == "--allow-errors") {
+            permitirErrores = true;
+        } else if (auto v = valor("--param")) {
+            const auto igual = v->find('=');
+            if (*v == "\x01" || igual == std::string::npos || igual == 0)
+                return ErrorDeUso("run", "--param needs NAME=VALUE");
+            opciones.parametros.emplace_back(v->substr(0, igual), v->substr(igual + 1));
+        } else if (auto v = valor("--format")) {
+            if (vistoFormato) return ErrorDeUso("run", "--format given twice");
+            vistoFormato = true;
+            if (*v != "text" && *v != "jsonl") return ErrorDeUso("run", "--format must be text or jsonl");
+            formato = *v;
+        } else if (auto v = valor("--output"); v || (v = valor("-o"))) {
+            if (vistoSalida) return ErrorDeUso("run", "the output file given twice");
+            vistoSalida = true;
+            if (*v == "\x01" || v->empty()) return ErrorDeUso("run", "-o needs a file name");
+            salida = *v;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return ErrorDeUso("run", "unknown option \"" + std::string(a) + "\"");
+        } else if (!fichero.empty()) {
+            return ErrorDeUso("run", "only one REPORT may be given");
+        } else {
+            fichero = a;
+        }
+    }
+    if (fichero.empty()) return ErrorDeUso("run", "a REPORT definition file is needed");
+    if (formato.empty()) formato = "text";
+
+    informe::Definicion definicion;
+    try {
+        definicion = informe::LeerDefinicion(fichero);
+    } catch (const informe::ErrorDefinicion& e) {
+        std::cerr << "ovrin run: " << e.what() << '\n';
+        return kSalidaUso;
+    }
+
+    std::unique_ptr<FicheroSalida> destino;
+    if (!salida.empty()) {
+        destino = std::make_unique<FicheroSalida>(salida);
+        if (!destino->Abierto()) {
+            std::cerr << "ovrin run: " << salida << ": cannot write the file\n";
+            return kSalidaUso;
+        }
+    }
+    std::ostream& flujo = destino ? destino->Flujo() : std::cout;
+    auto escritor = formato == "jsonl" ? informe::CrearSalidaJsonl(flujo) : informe::CrearSalidaTexto(flujo);
+
+    std::unique_ptr<LineaProgreso> progreso;
+    if (isatty(STDERR_FILENO)) {
+        progreso = std::make_unique<LineaProgreso>();
+        opciones.progreso = [p = progreso.get()](const informe::Progreso& x) { (*p)(x); };
+    }
+    informe::ResumenEjecucion resumen;
+    try {
+        resumen = informe::EjecutarInforme(definicion, opciones, *escritor);
+    } catch (const informe::ErrorParametro& e) {
+        progreso.reset();
+        std::cerr << "ovrin run: " << e.what() << '\n';
+        return kSalidaUso;
+    } catch (const ErrorOvrin& e) {
+        progreso.reset();
+        std::cerr << "ovrin run: " << e.Descripcion() << '\n';
+        return 1;
+    }
+    progreso.reset();
+    escritor.reset();
+    Resumen(definicion, resumen);
+    if (destino && !destino->Terminar()) {
+        std::cerr << "ovrin run: " << salida << ": cannot write the file\n";
+        return 1;
+    }
+    if (!destino && !std::cout.good()) {
+        std::cerr << "ovrin run: cannot write to standard output\n";
+        return 1;
+    }
+    if (!resumen.errorCritico.empty()) return 1;
+    if (!resumen.fallos.empty() && !permitirErrores) return 1;
+    return 0;
+}
+
+}  // namespace ovrin::herramienta
