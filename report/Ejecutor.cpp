@@ -432,7 +432,7 @@ void Ejecucion::RegistrarFallo(const std::string& ruta, const Banda& b, const st
     ++resumen_.fallos[it->second].veces;
 }
 
-void Ejecucion::Drenar() {
+void Ejecucion::Drenar(bool contar) {
     // The run keeps its own summary of failures; the context's lists would
     // otherwise grow with every record.
     Valor avisos = contexto_->GetAvisos();
@@ -440,7 +440,7 @@ void Ejecucion::Drenar() {
     Valor descartados = contexto_->GetDescartados();
     auto& d = descartados.ComoArray().Elementos();
     if (!d.empty()) {
-        resumen_.descartados += static_cast<std::int64_t>(d.size());
+        if (contar) resumen_.descartados += static_cast<std::int64_t>(d.size());
         d.clear();
     }
 }
@@ -478,7 +478,7 @@ ResumenEjecucion Ejecucion::Ejecutar() {
         resumen_.errorCritico = contexto_->GetErrorCriticoComposicion();
     }
     resumen_.documentos = documento_;
-    Drenar();
+    Drenar(true);
     salida_.Fin();
     return resumen_;
 }

@@ -337,6 +337,7 @@ void ComprobarGruposDeAcumuladores(const Lectura& l, const NodoJson& raiz, const
         for (const auto& g : d.grupos) existe = existe || g.nombre == a.grupo;
         if (!existe) {
             const NodoJson* n = raiz.Miembro("accumulators")->Miembro(a.nombre);
+            if (n->Miembro("reset")) n = n->Miembro("reset");
             l.Fallo(*n, "/accumulators" + Paso(a.nombre) + "/reset", "no group named \"" + a.grupo + "\" in /groups");
         }
     }

@@ -225,7 +225,7 @@ void Pasada::Ejecutar() {
         }
         c_.MarcarRegistroDetalleConsumido(Valor::Entero(i));
         if (progreso_) c_.InformarRegistroExaminado(Valor::Entero(i));
-        e_.Drenar();
+        e_.Drenar(imprimir_);
         anteriorAnterior = std::move(anterior);
         anterior = std::move(actual);
         actual = std::move(siguiente);
@@ -244,7 +244,7 @@ void Pasada::Ejecutar() {
     indice_ = -1;
     Emitir(e_.pieInforme_);
     TerminarPagina();
-    e_.Drenar();
+    e_.Drenar(imprimir_);
 }
 
 }  // namespace ovrin::informe::detalle

@@ -92,7 +92,9 @@ private:
     std::vector<Valor> ParametrosConsulta(const ConsultaDef& q);
     void RegistrarFallo(const std::string& ruta, const Banda& b, const std::string& campo, const std::string& formula,
                         const std::string& mensaje);
-    void Drenar();
+    // Empties the context's warning and discard lists; discards count in
+    // the summary when `contar`.
+    void Drenar(bool contar);
     void InformarProgreso();
 };
 

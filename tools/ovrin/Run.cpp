@@ -2,7 +2,9 @@
 // person or as JSON Lines for a program.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,8 @@ per master row, page by page.
 
 A formula that fails prints its error value in place and is listed once, with
 its band and field, on standard error. While a long run goes on and standard
-error is a terminal, a progress line shows records, pages and the rate.
+error is a terminal, a progress line shows records, pages and the rate
+(after one second; OVRIN_PROGRESS_AFTER_MS sets another delay).
 
 Exit status: 0 success; 1 a formula failed, a query failed or the layout
 cannot be composed; 2 a usage fault or a definition that is not valid.
@@ -46,13 +49,13 @@ cannot be composed; 2 a usage fault or a definition that is not valid.
 // run has taken a moment, at most a few times a second.
 class LineaProgreso {
 public:
-    LineaProgreso() : inicio_(Reloj::now()), ultima_(inicio_) {}
+    explicit LineaProgreso(std::chrono::milliseconds espera) : inicio_(Reloj::now()), espera_(espera) {}
     ~LineaProgreso() {
         if (mostrada_) std::cerr << "\r\033[K" << std::flush;
     }
     void operator()(const informe::Progreso& p) {
         const auto ahora = Reloj::now();
-        if (ahora - inicio_ < std::chrono::seconds(1) || ahora - ultima_ < std::chrono::milliseconds(250)) return;
+        if (ahora - inicio_ < espera_ || (mostrada_ && ahora - ultima_ < std::chrono::milliseconds(250))) return;
         ultima_ = ahora;
         const double segundos = std::chrono::duration<double>(ahora - inicio_).count();
         char linea[160];
@@ -66,6 +69,7 @@ public:
 private:
     using Reloj = std::chrono::steady_clock;
     Reloj::time_point inicio_, ultima_;
+    std::chrono::milliseconds espera_;
     bool mostrada_ = false;
 };
 
@@ -182,7 +186,11 @@ int ComandoRun(const ArgumentosComando& args) {
 
     std::unique_ptr<LineaProgreso> progreso;
     if (isatty(STDERR_FILENO)) {
-        progreso = std::make_unique<LineaProgreso>();
+        // OVRIN_PROGRESS_AFTER_MS changes how long a run goes before the line
+        // shows (1000 ms).
+        long espera = 1000;
+        if (const char* e = std::getenv("OVRIN_PROGRESS_AFTER_MS")) espera = std::strtol(e, nullptr, 10);
+        progreso = std::make_unique<LineaProgreso>(std::chrono::milliseconds(std::max(0L, espera)));
         opciones.progreso = [p = progreso.get()](const informe::Progreso& x) { (*p)(x); };
     }
     informe::ResumenEjecucion resumen;

@@ -1,0 +1,88 @@
+// Report definitions: a fault is named by line, column and JSON path before
+// any data is read; a good definition reads into its parts.
+#include <gtest/gtest.h>
+
+#include "Definicion.h"
+
+namespace ovrin::informe {
+namespace {
+
+struct CasoMalo {
+    const char* texto;
+    std::size_t linea, columna;
+    const char* ruta;     // "" for a syntax error
+    const char* mensaje;  // a part of the message
+};
+
+TEST(Definicion, FaultsNameTheirPlace) {
+    const CasoMalo casos[] = {
+        {"{\"title\": \"x\",\n  \"page\": {\"lines\": 0}}", 2, 21, "/page/lines", "whole number from 1"},
+        {"{\n\"bands\": {\"detail\": {\"fields\": [{\"formula\": \"A\", \"width\": \"5\"}]}}}", 2, 59,
+         "/bands/detail/fields/0/width", "whole number"},
+        {"{\"bands\": {\"detial\": {}}}", 1, 22, "/bands/detial", "unknown member \"detial\""},
+        {"{\"title\": \"x\",}", 1, 15, "", "member name"},
+        {"{\"title\": \"x\"", 1, 14, "", "expected ',' or '}'"},
+        {"", 1, 1, "", "unexpected end"},
+        {"[1, 2]", 1, 1, "/", "expected an object"},
+        {"{\"title\": \"a\", \"title\": \"b\"}", 1, 16, "", "duplicate member"},
+        {"{\"page\": {\"lines\": 1e3}}", 1, 21, "", "exponent"},
+        {"{\"sources\": {\"m\": {\"type\": \"oracle\", \"path\": \"x\"}}}", 1, 28, "/sources/m/type", "unknown source type"},
+        {"{\"sources\": {\"m\": {\"type\": \"sqlite\", \"path\": \"x.db\"}},\n \"detail\": {\"alias\": \"L\"}}", 2, 12,
+         "/detail", "missing member \"sql\""},
+        {"{\"sources\": {\"m\": {\"type\": \"sqlite\", \"path\": \"x.db\"}},\n \"detail\": {\"alias\": \"L.X\", \"sql\": \"s\"}}",
+         2, 22, "/detail/alias", "alias"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"formula\": \"A\", \"text\": \"B\"}]}}}", 1, 34,
+         "/bands/detail/fields/0", "exactly one of"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"formula\": \"  \"}]}}}", 1, 46, "/bands/detail/fields/0/formula",
+         "empty"},
+        {"{\"accumulators\": {\"T\": {\"formula\": \"X\", \"reset\": \"group:nada\"}}}", 1, 50, "/accumulators/T/reset",
+         "no group named"},
+        {"{\"groups\": [{\"name\": \"g\", \"key\": \"K\"}]}", 1, 12, "/groups", "detail query"},
+        {"{\"title\": \"\\ud800\"}", 1, 18, "", "surrogate"},
+        {"{\"title\": \"\xff\"}", 1, 12, "", "UTF-8"},
+        {"{\"bands\": {\"detail\": {\"height\": 1, \"fields\": [{\"text\": \"a\", \"row\": 2}]}}}", 1, 33,
+         "/bands/detail/height", "below the band"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        try {
+            LeerDefinicionTexto(c.texto, "r.json", "");
+            ADD_FAILURE() << "accepted";
+        } catch (const ErrorDefinicion& e) {
+            EXPECT_EQ(e.linea, c.linea);
+            EXPECT_EQ(e.columna, c.columna);
+            EXPECT_EQ(e.ruta, c.ruta);
+            EXPECT_NE(e.mensaje.find(c.mensaje), std::string::npos) << e.mensaje;
+            EXPECT_EQ(std::string(e.what()).rfind("r.json:" + std::to_string(c.linea) + ":", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(Definicion, AGoodDefinitionReadsIntoItsParts) {
+    const Definicion d = LeerDefinicionTexto(R"({
+      "parameters": {"DESDE": {"type": "date", "default": "2024-01-01"}},
+      "sources": {"db": {"type": "sqlite", "path": "datos/f.db"}},
+      "master": {"alias": "M", "sql": "SELECT 1 AS ID WHERE ? IS NOT NULL", "params": ["DESDE"]},
+      "detail": {"alias": "L", "sql": "SELECT 2 AS X WHERE ? = 1", "params": ["M.ID"]},
+      "accumulators": {"T": "L.X", "C": {"formula": "L.X", "condition": "L.X > 1", "reset": "group:g"}},
+      "page": {"lines": 20},
+      "groups": [{"name": "g", "key": "M.ID", "footer": {"fields": [{"formula": "SUM.T", "mask": "@E 99.99"}]}}],
+      "bands": {"detail": {"visible": "L.X > 0", "fields": [{"name": "x", "formula": "L.X", "row": 2}]}}
+    })",
+                                             "r.json", "/informes");
+    EXPECT_EQ(d.fuentes.at(0).second.ruta, "/informes/datos/f.db");
+    ASSERT_TRUE(d.maestro && d.detalle);
+    EXPECT_EQ(d.detalle->fuente, "db");
+    EXPECT_EQ(d.detalle->parametros, std::vector<std::string>{"M.ID"});
+    ASSERT_EQ(d.acumuladores.size(), 2u);
+    EXPECT_EQ(d.acumuladores[1].formula, "IIF(L.X > 1, L.X, 0)");
+    EXPECT_EQ(d.acumuladores[1].reinicio, Reinicio::Grupo);
+    EXPECT_EQ(d.lineasPagina, 20);
+    EXPECT_EQ(d.detalleBanda.alto, 3);
+    EXPECT_EQ(d.detalleBanda.condicion, "L.X > 0");
+    EXPECT_EQ(d.grupos.at(0).pie.campos.at(0).mascara, "@E 99.99");
+    EXPECT_FALSE(d.cabeceraPagina.presente);
+}
+
+}  // namespace
+}  // namespace ovrin::informe

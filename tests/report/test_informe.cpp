@@ -1,0 +1,225 @@
+// Report runs over a real SQLite file: page breaks and page N of M, groups
+// and accumulators, exact decimals, bound parameters, failures in place.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "Definicion.h"
+#include "Ejecutor.h"
+#include "Salida.h"
+#include "values/ErrorOvrin.h"
+
+namespace ovrin::informe {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Informe : public ::testing::Test {
+protected:
+    fs::path carpeta_;
+
+    void SetUp() override {
+        carpeta_ = fs::temp_directory_path() /
+                   ("ovrin_informe_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(carpeta_);
+        fs::create_directories(carpeta_);
+        Sql(R"j(
+            CREATE TABLE clientes (id INTEGER PRIMARY KEY, nombre TEXT);
+            CREATE TABLE lineas (cliente TEXT, n INTEGER, concepto TEXT, importe DECIMAL(10,2), tipo TEXT);
+            INSERT INTO clientes VALUES (1, 'Ana'), (2, 'O''Brien"; DROP TABLE lineas; --'), (3, 'Nadie');
+            INSERT INTO lineas VALUES
+              ('Ana', 1, 'uno', 10.10, 'A'), ('Ana', 2, 'dos', 0.20, 'A'), ('Ana', 3, 'tres', 5.05, 'B'),
+              ('Ana', 4, 'cuatro', 1.00, 'B'), ('Ana', 5, 'cinco', 2.50, 'B'),
+              ('O''Brien"; DROP TABLE lineas; --', 1, 'seis', 3.33, 'A');
+        )j");
+    }
+    void TearDown() override { fs::remove_all(carpeta_); }
+
+    void Sql(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((carpeta_ / "d.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        const std::string mensaje = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << mensaje;
+    }
+
+    // The definition's common part: clients as documents, their lines as
+    // detail records.
+    static std::string Def(const std::string& resto, const std::string& detalleSql =
+                                      "SELECT n AS N, concepto AS CONCEPTO, importe AS IMPORTE, tipo AS TIPO "
+                                      "FROM lineas WHERE cliente = ? ORDER BY n") {
+        return R"j({"sources": {"db": {"type": "sqlite", "path": "d.db"}},
+                   "master": {"alias": "M", "sql": "SELECT id AS ID, nombre AS NOMBRE FROM clientes ORDER BY id"},
+                   "detail": {"alias": "L", "sql": ")j" +
+               detalleSql + R"j(", "params": ["M.NOMBRE"]},)j" + resto + "}";
+    }
+
+    std::string Ejecutar(const std::string& definicion, ResumenEjecucion& resumen, bool jsonl = false,
+                         std::size_t enMemoria = 50000) {
+        const informe::Definicion d = LeerDefinicionTexto(definicion, "r.json", carpeta_.string());
+        std::ostringstream o;
+        auto salida = jsonl ? CrearSalidaJsonl(o) : CrearSalidaTexto(o);
+        OpcionesEjecucion opciones;
+        opciones.registrosEnMemoria = enMemoria;
+        resumen = EjecutarInforme(d, opciones, *salida);
+        salida.reset();
+        return o.str();
+    }
+};
+
+const char* const kPaginado = R"j(
+  "accumulators": {"TOTAL": "L.IMPORTE", "PAGINA": {"formula": "L.IMPORTE", "reset": "page"},
+                   "TIPO_A": {"formula": "L.IMPORTE", "condition": "L.TIPO == 'A'", "reset": "group:tipo"}},
+  "page": {"lines": 8},
+  "groups": [{"name": "tipo", "key": "L.TIPO", "repeatHeader": true,
+              "header": {"fields": [{"text": "Tipo"}, {"formula": "L.TIPO"}]},
+              "footer": {"fields": [{"text": "fin"}, {"formula": "L.TIPO"}, {"formula": "SUM.TIPO_A", "width": 6, "align": "right"}]}}],
+  "bands": {
+    "pageHeader": {"fields": [{"formula": "M.NOMBRE"}]},
+    "detail": {"fields": [{"formula": "Recno()", "width": 2, "align": "right"}, {"formula": "L.CONCEPTO", "width": 6},
+                          {"formula": "L.IMPORTE", "mask": "@E 99.99", "width": 6, "align": "right"},
+                          {"formula": "SUM.TOTAL", "width": 6, "align": "right"}]},
+    "reportFooter": {"visible": "SUM.TOTAL > 0", "fields": [{"text": "Total"}, {"formula": "SUM.TOTAL"}]},
+    "pageFooter": {"fields": [{"formula": "'p' + LTrim(Str(Page())) + '/' + LTrim(Str(TotalPages()))"}, {"formula": "SUM.PAGINA"}]}
+  })j";
+
+TEST_F(Informe, PagesGroupsAndAccumulatorsInText) {
+    ResumenEjecucion r;
+    const std::string texto = Ejecutar(Def(kPaginado), r);
+    // Page 1 of Ana: header, group A, two lines, group A footer, group B
+    // header, one line; the table continues on page 2 with B's header again.
+    const std::string esperado =
+        "Ana\n"
+        "Tipo A\n"
+        " 1 uno     10,10  10.10\n"
+        " 2 dos      0,20  10.30\n"
+        "fin A  10.30\n"
+        "Tipo B\n"
+        " 3 tres     5,05  15.35\n"
+        "p1/2 15.35\n"
+        "\fAna\n"
+        "Tipo B\n"
+        " 4 cuatro   1,00  16.35\n"
+        " 5 cinco    2,50  18.85\n"
+        "fin B      0\n"
+        "Total 18.85\n"
+        "\n"
+        "p2/2 3.50\n"
+        "\fO'Brien\"; DROP TABLE lineas; --\n"
+        "Tipo A\n"
+        " 1 seis     3,33   3.33\n"
+        "fin A   3.33\n"
+        "Total 3.33\n"
+        "\n"
+        "\n"
+        "p1/1 3.33\n"
+        "\fNadie\n"
+        "\n"
+        "\n"
+        "\n"
+        "\n"
+        "\n"
+        "\n"
+        "p1/1 0\n";
+    EXPECT_EQ(texto, esperado);
+    EXPECT_EQ(r.documentos, 3);
+    EXPECT_EQ(r.paginas, 4);
+    EXPECT_EQ(r.registros, 6);
+    EXPECT_EQ(r.descartados, 1);  // Nadie's report footer
+    EXPECT_TRUE(r.fallos.empty());
+    EXPECT_TRUE(r.errorCritico.empty());
+}
+
+TEST_F(Informe, ReadingAgainFromTheSourceGivesTheSameReport) {
+    ResumenEjecucion enMemoria, releida;
+    const std::string a = Ejecutar(Def(kPaginado), enMemoria);
+    const std::string b = Ejecutar(Def(kPaginado), releida, false, 2);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(releida.paginas, enMemoria.paginas);
+}
+
+TEST_F(Informe, ExactDecimalsOverManyRows) {
+    // 3001 times 0.07 drifts in binary floating point; read exactly it is 210.07.
+    std::string sql = "CREATE TABLE muchas (importe DECIMAL(10,2)); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3001) INSERT INTO muchas SELECT 0.07 FROM c;";
+    Sql(sql);
+    ResumenEjecucion r;
+    const std::string salida = Ejecutar(R"j({"sources": {"db": {"type": "sqlite", "path": "d.db"}},
+        "detail": {"alias": "L", "sql": "SELECT importe AS IMPORTE FROM muchas"},
+        "accumulators": {"T": "L.IMPORTE"},
+        "bands": {"reportFooter": {"fields": [{"name": "t", "formula": "SUM.T"}, {"name": "n", "formula": "Reccount()"}]}}})j",
+                                        r, true);
+    EXPECT_NE(salida.find("\"fields\":{\"t\":210.07,\"n\":0}"), std::string::npos) << salida;
+}
+
+TEST_F(Informe, AQuotedMasterValueIsBoundNotSpliced) {
+    ResumenEjecucion r;
+    const std::string salida =
+        Ejecutar(Def(R"j("bands": {"detail": {"fields": [{"name": "c", "formula": "L.CONCEPTO"}]}})j"), r, true);
+    EXPECT_NE(salida.find("{\"document\":2,\"page\":1,\"pages\":1,\"band\":\"detail\",\"record\":1,\"fields\":{\"c\":\"seis\"}}"),
+              std::string::npos)
+        << salida;
+    // The table the value names is still there: a second run finds Ana's lines.
+    const std::string otra =
+        Ejecutar(Def(R"j("bands": {"detail": {"fields": [{"name": "c", "formula": "L.CONCEPTO"}]}})j"), r, true);
+    EXPECT_NE(otra.find("\"c\":\"cinco\""), std::string::npos);
+}
+
+TEST_F(Informe, AFailingFormulaPrintsInPlaceAndIsListedOnce) {
+    ResumenEjecucion r;
+    const std::string salida = Ejecutar(
+        Def(R"j("bands": {"detail": {"visible": "L.N > NO_HAY", "fields": [{"name": "x", "formula": "L.CONCEPTO + NOEXISTE"}]}})j"),
+        r);
+    ASSERT_EQ(r.fallos.size(), 1u);
+    // A condition that fails hides its band; the detail never prints.
+    EXPECT_EQ(r.fallos[0].ruta, "/bands/detail/visible");
+    EXPECT_EQ(r.fallos[0].veces, 6);
+    EXPECT_NE(r.fallos[0].mensaje.find("NO_HAY"), std::string::npos);
+
+    const std::string otra = Ejecutar(
+        Def(R"j("bands": {"detail": {"fields": [{"name": "x", "formula": "L.CONCEPTO + NOEXISTE"}]}})j"), r);
+    ASSERT_EQ(r.fallos.size(), 1u);
+    EXPECT_EQ(r.fallos[0].ruta, "/bands/detail/fields/0/formula");
+    EXPECT_EQ(r.fallos[0].campo, "x");
+    EXPECT_EQ(r.fallos[0].veces, 6);
+    EXPECT_NE(otra.find("[Variable no encontrada: NOEXISTE]"), std::string::npos) << otra;
+}
+
+TEST_F(Informe, ABandTallerThanThePageStopsTheRun) {
+    ResumenEjecucion r;
+    Ejecutar(Def(R"j("page": {"lines": 4}, "bands": {"pageFooter": {"height": 2}, "detail": {"height": 3}})j"), r);
+    EXPECT_NE(r.errorCritico.find("band detail (/bands/detail, 3 lines) does not fit"), std::string::npos)
+        << r.errorCritico;
+}
+
+TEST_F(Informe, AFailingQueryNamesTheQuery) {
+    ResumenEjecucion r;
+    try {
+        Ejecutar(Def(R"j("bands": {})j", "SELECT nada FROM ninguna WHERE x = ?"), r);
+        ADD_FAILURE() << "ran";
+    } catch (const ErrorOvrin& e) {
+        EXPECT_NE(e.Descripcion().find("detail"), std::string::npos) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find("ninguna"), std::string::npos) << e.Descripcion();
+    }
+}
+
+TEST(Parametros, ReadByTheirType) {
+    EXPECT_EQ(LeerParametro("P", "integer", "-12").ComoEntero(), -12);
+    EXPECT_EQ(LeerParametro("P", "number", "3.50").Decimales(), 2);
+    EXPECT_TRUE(LeerParametro("P", "date", "2024-02-29").EsFecha());
+    EXPECT_TRUE(LeerParametro("P", "timestamp", "2024-02-29 10:11:12.5").EsMarca());
+    EXPECT_TRUE(LeerParametro("P", "boolean", "yes").ComoLogico());
+    EXPECT_EQ(LeerParametro("P", "text", "a'b").ComoTexto(), "a'b");
+    for (auto [tipo, texto] : {std::pair{"integer", "1.5"}, {"number", "1e3"}, {"date", "2023-02-29"}, {"date", "24-1-1"},
+                               {"timestamp", "2024-01-01 25:00"}, {"boolean", "si"}}) {
+        EXPECT_THROW(LeerParametro("P", tipo, texto), ErrorParametro) << tipo << " " << texto;
+    }
+}
+
+}  // namespace
+}  // namespace ovrin::informe
