@@ -16,6 +16,7 @@
 // the query and quotes the underlying message.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,19 +26,20 @@
 
 namespace ovrin::datos {
 
-// One request for rows.
+// One request for rows. Every member has a default, so designated
+// initializers may name only the ones they need.
 struct Consulta {
     // For messages only ("master", "detail LINEAS").
-    std::string nombre;
+    std::string nombre{};
     // Databases: the SQL text, with placeholders "?" / "?N" (SQLite) or "$N"
     // (PostgreSQL). File sources: unused.
-    std::string sql;
+    std::string sql{};
     // File sources: a row is kept when each named column equals the
     // parameter at the same position (compared by display text; nil matches
     // an empty field). Databases: unused.
-    std::vector<std::string> filtro;
+    std::vector<std::string> filtro{};
     // Bound in order; never spliced into the SQL text.
-    std::vector<Valor> parametros;
+    std::vector<Valor> parametros{};
 };
 
 class Cursor {
@@ -69,13 +71,19 @@ public:
 enum class TipoColumna { Auto, Texto, Entero, Numero, Fecha, Marca, Logico };
 
 struct ConfigFuente {
-    std::string tipo;      // "sqlite", "postgresql", "csv", "jsonl"
-    std::string ruta;      // sqlite, csv, jsonl: the file
-    std::string conexion;  // postgresql: a libpq connection string
+    std::string tipo{};      // "sqlite", "postgresql", "csv", "jsonl"
+    std::string ruta{};      // sqlite, csv, jsonl: the file
+    std::string conexion{};  // postgresql: a libpq connection string
     char delimitador = ',';
     bool cabecera = true;  // csv: the first row names the columns
-    std::vector<std::pair<std::string, TipoColumna>> columnas;  // csv, jsonl
+    std::vector<std::pair<std::string, TipoColumna>> columnas{};  // csv, jsonl
 };
+
+// Sub-codes of the raised ErrorOvrin, the same for every kind of source.
+inline constexpr std::int64_t kErrorAbrir = 2001;      // missing file, refused connection, unknown kind
+inline constexpr std::int64_t kErrorConsulta = 2002;   // the query failed (syntax, missing table...)
+inline constexpr std::int64_t kErrorParametro = 2003;  // a parameter that cannot be bound
+inline constexpr std::int64_t kErrorDatos = 2004;      // a row or value that breaks its source's format
 
 // Opens (connects to) a source. A missing database file is an error, never a
 // new empty database. Raises ErrorOvrin on failure.

@@ -1,0 +1,6 @@
+#include "internal/Comun.h"
+#include "internal/Fuentes.h"
+
+namespace ovrin::datos::detalle {
+std::unique_ptr<FuenteDatos> AbrirCsv(const ConfigFuente&) { Fallar("DATOS", kErrorAbrir, "not yet", "open"); }
+}  // namespace ovrin::datos::detalle

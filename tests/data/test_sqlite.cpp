@@ -1,0 +1,249 @@
+// SQLite source against real database files written by the test.
+#include <sqlite3.h>
+
+#include "Ayuda.h"
+#include "values/Conversiones.h"
+
+using namespace ovrin;
+using namespace ovrin::datos;
+using namespace ovrin::datos::prueba;
+
+namespace {
+
+class Sqlite : public ::testing::Test {
+protected:
+    // Writes the database with a read-write connection of the test's own.
+    void Crear(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ruta_.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    std::unique_ptr<FuenteDatos> Abrir() { return AbrirFuente({.tipo = "sqlite", .ruta = ruta_}); }
+
+    Carpeta carpeta_;
+    std::string ruta_ = carpeta_.Archivo("factura.db");
+};
+
+TEST_F(Sqlite, ColumnValuesFollowTheDeclaredType) {
+    struct Caso {
+        const char* tipo;
+        const char* literal;
+        const char* esperado;
+    } casos[] = {
+        {"INTEGER", "42", "N:42/i"},
+        {"INTEGER", "-9223372036854775808", "N:-9223372036854775808/i"},
+        {"DECIMAL(10,2)", "12.50", "N:12.50/2"},
+        {"DECIMAL(10,2)", "12", "N:12.00/2"},  // stored as an integer
+        {"NUMERIC(12,3)", "1.0005", "N:1.001/3"},
+        {"NUMERIC(12, 3)", "0.1 + 0.2", "N:0.300/3"},
+        {"REAL", "0.1 + 0.2", "N:0.3/1"},
+        {"REAL", "2.0", "N:2/0"},
+        {"REAL", "1e14", "N:100000000000000/0"},
+        {"NUMERIC", "7", "N:7/i"},
+        {"DATE", "'2024-01-05'", "D:2024-01-05"},
+        {"DATE", "'2024-02-30'", "C:2024-02-30"},
+        {"DATE", "'mañana'", "C:mañana"},
+        {"TIMESTAMP", "'2024-01-05 10:20:30.123'", "T:2024-01-05 10:20:30.123"},
+        {"DATETIME", "'2024-01-05T10:20:30'", "T:2024-01-05 10:20:30.000"},
+        {"DATETIME", "'2024-01-05 10:20'", "T:2024-01-05 10:20:00.000"},
+        {"TIMESTAMP", "'25:00'", "C:25:00"},
+        {"TEXT", "'Ñandú €'", "C:Ñandú €"},
+        {"TEXT", "''", "C:"},
+        {"BLOB", "x'414243'", "C:ABC"},
+        {"DECIMAL(10,2)", "NULL", "U"},
+        {"DATE", "NULL", "U"},
+        {"TEXT", "NULL", "U"},
+    };
+    std::string sql;
+    for (std::size_t i = 0; i < std::size(casos); ++i)
+        sql += "CREATE TABLE t" + std::to_string(i) + " (v " + casos[i].tipo + ");INSERT INTO t" + std::to_string(i) +
+               " VALUES (" + casos[i].literal + ");";
+    Crear(sql);
+    auto fuente = Abrir();
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const auto filas = Filas(*fuente, {.nombre = "caso", .sql = "SELECT v FROM t" + std::to_string(i)});
+        ASSERT_EQ(filas.size(), 1u);
+        EXPECT_EQ(filas[0], casos[i].esperado) << casos[i].tipo << " " << casos[i].literal;
+    }
+    // An expression has no declared type: the stored kind alone decides.
+    EXPECT_EQ(Filas(*fuente, {.sql = "SELECT 1, 2.5, 'x', NULL"})[0], "N:1/i | N:2.5/1 | C:x | U");
+}
+
+TEST_F(Sqlite, TenThousandDecimalsReadExactly) {
+    Crear(
+        "CREATE TABLE linea (n INTEGER, importe DECIMAL(10,2));"
+        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 10000)"
+        "INSERT INTO linea SELECT n, (n * 7919 % 100000) / 100.0 FROM s;");
+    auto fuente = Abrir();
+    auto cursor = fuente->Abrir({.nombre = "lineas", .sql = "SELECT n, importe FROM linea ORDER BY n"});
+    std::vector<Valor> fila;
+    int filas = 0;
+    while (cursor->Siguiente(fila)) {
+        const std::int64_t n = fila[0].ComoEntero();
+        const std::int64_t c = n * 7919 % 100000;
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "N:%lld.%02lld/2", static_cast<long long>(c / 100),
+                      static_cast<long long>(c % 100));
+        ASSERT_EQ(Describir(fila[1]), texto) << "row " << n;
+        ++filas;
+    }
+    EXPECT_EQ(filas, 10000);
+}
+
+TEST_F(Sqlite, ParametersAreBoundNeverSpliced) {
+    Crear(
+        "CREATE TABLE cliente (id INTEGER, nombre TEXT, saldo DECIMAL(10,2), alta DATE, visto TIMESTAMP, activo "
+        "BOOLEAN);"
+        "INSERT INTO cliente VALUES (1, 'O''Brien\"; DROP TABLE cliente; --', 12.50, '2024-01-05', "
+        "'2024-01-05 10:20:30.123', 1);"
+        "INSERT INTO cliente VALUES (2, 'O''Brien', 0.30, '2024-01-06', '2024-01-05 10:20:30.000', 0);"
+        "INSERT INTO cliente VALUES (3, 'Ana', NULL, NULL, NULL, NULL);");
+    auto fuente = Abrir();
+    struct Caso {
+        const char* condicion;
+        Valor parametro;
+        std::vector<std::int64_t> ids;
+    } casos[] = {
+        {"nombre = ?", Valor::Texto("O'Brien\"; DROP TABLE cliente; --"), {1}},
+        {"nombre = ?1", Valor::Texto("O'Brien"), {2}},
+        {"id = ?", Valor::Entero(3), {3}},
+        {"saldo = ?", TextoANumero("12.5"), {1}},
+        {"saldo = ?", Valor::Flotante(0.1 + 0.2, 2), {2}},
+        {"alta = ?", Valor::Fecha(FechaDesdePartes(2024, 1, 6)), {2}},
+        {"visto = ?", Valor::Marca(FechaDesdePartes(2024, 1, 5), 37230123), {1}},
+        {"activo = ?", Valor::Logico(false), {2}},
+        {"saldo IS ?", Valor(), {3}},
+    };
+    for (const auto& c : casos) {
+        auto cursor = fuente->Abrir({.nombre = "buscar",
+                                     .sql = std::string("SELECT id FROM cliente WHERE ") + c.condicion + " ORDER BY id",
+                                     .parametros = {c.parametro}});
+        std::vector<std::int64_t> ids;
+        std::vector<Valor> fila;
+        while (cursor->Siguiente(fila)) ids.push_back(fila[0].ComoEntero());
+        EXPECT_EQ(ids, c.ids) << c.condicion << " " << Describir(c.parametro);
+    }
+    EXPECT_EQ(Filas(*fuente, {.sql = "SELECT count(*) FROM cliente"}), std::vector<std::string>{"N:3/i"});
+
+    // A second statement is refused, not run.
+    const auto e = Error([&] { fuente->Abrir({.nombre = "dos", .sql = "SELECT 1; DROP TABLE cliente"}); });
+    EXPECT_EQ(e.Subsistema(), "SQLITE");
+    EXPECT_NE(e.Descripcion().find("one statement"), std::string::npos) << e.Descripcion();
+}
+
+TEST_F(Sqlite, MasterStaysOpenWhileOneDetailStatementRunsPerRow) {
+    Crear(
+        "CREATE TABLE factura (id INTEGER);"
+        "CREATE TABLE linea (factura INTEGER, importe DECIMAL(10,2));"
+        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 2000)"
+        "INSERT INTO factura SELECT n FROM s;"
+        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 6000)"
+        "INSERT INTO linea SELECT n % 2000 + 1, n / 100.0 FROM s;");
+    auto fuente = Abrir();
+    const Consulta detalle{.nombre = "detail LINEAS",
+                           .sql = "SELECT importe FROM linea WHERE factura = ? ORDER BY importe"};
+    auto maestro = fuente->Abrir({.nombre = "master", .sql = "SELECT id FROM factura ORDER BY id"});
+    std::vector<Valor> fila, linea;
+    int facturas = 0, lineas = 0;
+    while (maestro->Siguiente(fila)) {
+        Consulta c = detalle;
+        c.parametros = {fila[0]};
+        auto d = fuente->Abrir(c);
+        const std::int64_t id = fila[0].ComoEntero();
+        std::int64_t k = id - 1 == 0 ? 2000 : id - 1;  // first n with n % 2000 + 1 == id
+        for (; d->Siguiente(linea); k += 2000) {
+            ++lineas;
+            char texto[32];
+            std::snprintf(texto, sizeof texto, "N:%lld.%02lld/2", static_cast<long long>(k / 100),
+                          static_cast<long long>(k % 100));
+            ASSERT_EQ(Describir(linea[0]), texto) << "invoice " << id;
+        }
+        ++facturas;
+    }
+    EXPECT_EQ(facturas, 2000);
+    EXPECT_EQ(lineas, 6000);
+
+    // The same SQL open twice at once takes a second statement.
+    Consulta a = detalle, b = detalle;
+    a.parametros = {Valor::Entero(1)};
+    b.parametros = {Valor::Entero(2)};
+    auto ca = fuente->Abrir(a);
+    auto cb = fuente->Abrir(b);
+    EXPECT_EQ(Filas(*cb), (std::vector<std::string>{"N:0.01/2", "N:20.01/2", "N:40.01/2"}));
+    EXPECT_EQ(Filas(*ca), (std::vector<std::string>{"N:20.00/2", "N:40.00/2", "N:60.00/2"}));
+}
+
+TEST_F(Sqlite, ColumnsComeWithoutRunningTheQuery) {
+    Crear("CREATE TABLE t (a INTEGER, \"b c\" TEXT); INSERT INTO t VALUES (1, 'x');");
+    auto fuente = Abrir();
+    // Running this query fails on its first row; naming its columns does not run it.
+    const Consulta c{.nombre = "overflow", .sql = "SELECT a, \"b c\", abs(-9223372036854775807 - a) AS z FROM t"};
+    EXPECT_EQ(fuente->Columnas(c), (std::vector<std::string>{"a", "b c", "z"}));
+    auto cursor = fuente->Abrir(c);
+    EXPECT_EQ(cursor->Columnas(), (std::vector<std::string>{"a", "b c", "z"}));
+    std::vector<Valor> fila;
+    const auto e = Error([&] { cursor->Siguiente(fila); });
+    EXPECT_NE(e.Descripcion().find("query \"overflow\""), std::string::npos) << e.Descripcion();
+    EXPECT_NE(e.Descripcion().find("integer overflow"), std::string::npos) << e.Descripcion();
+    EXPECT_FALSE(cursor->Siguiente(fila));
+}
+
+TEST_F(Sqlite, FaultsNameTheSourceAndTheQuery) {
+    Crear("CREATE TABLE t (a INTEGER);");
+    auto fuente = Abrir();
+    struct Caso {
+        Consulta consulta;
+        std::int64_t codigo;
+        const char* mensaje;
+    } casos[] = {
+        {{.nombre = "master", .sql = "SELECT * FROM facturas"}, kErrorConsulta, "no such table: facturas"},
+        {{.nombre = "detail", .sql = "SELEC 1"}, kErrorConsulta, "syntax error"},
+        {{.nombre = "p", .sql = "SELECT ? + ?", .parametros = {Valor::Entero(1)}}, kErrorParametro, "2 placeholders"},
+        {{.nombre = "h", .sql = "SELECT ?", .parametros = {Valor::NuevoHash()}}, kErrorParametro, "kind H"},
+        {{.nombre = "w", .sql = "INSERT INTO t VALUES (1)"}, kErrorConsulta, "readonly"},
+    };
+    for (const auto& c : casos) {
+        const auto e = Error([&] {
+            auto cursor = fuente->Abrir(c.consulta);
+            std::vector<Valor> fila;
+            cursor->Siguiente(fila);
+        });
+        EXPECT_EQ(e.Subsistema(), "SQLITE");
+        EXPECT_EQ(e.SubCodigo(), c.codigo) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find("sqlite " + ruta_), std::string::npos) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find("query \"" + c.consulta.nombre + "\""), std::string::npos) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find(c.mensaje), std::string::npos) << e.Descripcion();
+    }
+    // The source is still usable after each fault.
+    EXPECT_EQ(Filas(*fuente, {.sql = "SELECT count(*) FROM t"}), std::vector<std::string>{"N:0/i"});
+}
+
+TEST_F(Sqlite, AMissingOrForeignFileIsAnErrorAndNothingIsCreated) {
+    const std::string falta = carpeta_.Archivo("no-existe.db");
+    auto e = Error([&] { AbrirFuente({.tipo = "sqlite", .ruta = falta}); });
+    EXPECT_EQ(e.Subsistema(), "SQLITE");
+    EXPECT_EQ(e.SubCodigo(), kErrorAbrir);
+    EXPECT_NE(e.Descripcion().find(falta), std::string::npos) << e.Descripcion();
+    EXPECT_FALSE(std::filesystem::exists(falta));
+
+    const std::string texto = carpeta_.Escribir("texto.db", "this is not a database, just some text\n");
+    e = Error([&] { AbrirFuente({.tipo = "sqlite", .ruta = texto}); });
+    EXPECT_NE(e.Descripcion().find("not a database"), std::string::npos) << e.Descripcion();
+
+    e = Error([&] { AbrirFuente({.tipo = "oracle", .ruta = texto}); });
+    EXPECT_NE(e.Descripcion().find("sqlite, postgresql, csv, jsonl"), std::string::npos) << e.Descripcion();
+}
+
+TEST_F(Sqlite, CursorsOutliveTheirSource) {
+    Crear("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2);");
+    auto fuente = Abrir();
+    auto cursor = fuente->Abrir({.sql = "SELECT a FROM t ORDER BY a"});
+    fuente.reset();
+    EXPECT_EQ(Filas(*cursor), (std::vector<std::string>{"N:1/i", "N:2/i"}));
+}
+
+}  // namespace
