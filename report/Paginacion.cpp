@@ -162,7 +162,9 @@ void Pasada::Imprimir(const BandaCompilada& b) {
                 ci.texto = "[" + cc.campo->barcode + " " + ci.texto + "]";
             }
         }
-        if (ci.error) e_.RegistrarFallo(cc.ruta, *b.banda, cc.campo->nombre, cc.campo->formula, ci.texto);
+        if (ci.error)
+            e_.RegistrarFallo(cc.ruta, *b.banda, cc.campo->nombre, cc.campo->formula,
+                              ev.cLastError.empty() ? ci.texto : ev.cLastError);
     }
     if (conLocales) c_.PopVariablesLocales();
     e_.salida_.Banda(impresa_);

@@ -1,5 +1,5 @@
 // `ovrin`: evaluate formulas, script the engine over JSON Lines, render
-// barcodes.
+// barcodes, run reports.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,9 +83,7 @@ int Principal(int argc, char** argv) {
     if (comando == "eval") return ComandoEval(resto);
     if (comando == "barcode") return ComandoBarcode(resto);
     if (comando == "script") return ComandoScript(resto);
-#ifdef OVRIN_CON_INFORMES
     if (comando == "run") return ComandoRun(resto);
-#endif
     return ErrorDeUso("", "unknown command \"" + std::string(comando) + "\"");
 }
 

@@ -12,6 +12,14 @@ gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_C
 # Recorded cases: NAME.args (one argument per line) with NAME.out (expected
 # standard output) and optionally NAME.in (standard input), NAME.err
 # (expected standard error) and NAME.rc (expected exit status, default 0).
+# The `run_*` cases run in a folder that holds the example invoice with a
+# freshly generated database.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME ovrin_run_preparar
+         COMMAND ${CMAKE_COMMAND} -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos -DCASOS=${_dir}/casos
+                 -DEJEMPLO=${PROJECT_SOURCE_DIR}/examples/factura -DPYTHON=${Python3_EXECUTABLE}
+                 -P ${_dir}/Factura.cmake)
+set_tests_properties(ovrin_run_preparar PROPERTIES FIXTURES_SETUP factura)
 file(GLOB _casos CONFIGURE_DEPENDS ${_dir}/casos/*.args)
 foreach(_caso ${_casos})
   get_filename_component(_nombre ${_caso} NAME_WE)
@@ -19,6 +27,9 @@ foreach(_caso ${_casos})
            COMMAND ${CMAKE_COMMAND} -DOVRIN=$<TARGET_FILE:ovrin> -DCASO=${_dir}/casos/${_nombre}
                    -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos
                    -DVERSION=${PROJECT_VERSION} -P ${_dir}/Caso.cmake)
+  if(_nombre MATCHES "^run_")
+    set_tests_properties(ovrin_${_nombre} PROPERTIES FIXTURES_REQUIRED factura)
+  endif()
 endforeach()
 
 # Images written by the command, read back with zxing-cpp.
