@@ -43,3 +43,11 @@ if(ZXing_FOUND)
 else()
   message(WARNING "zxing-cpp not found: the barcode images of the ovrin command are not decoded by the tests")
 endif()
+
+# The progress line of `ovrin run`, seen through a pseudo-terminal.
+add_executable(test_ovrin_progreso ${_dir}/test_run_progreso.cpp)
+target_link_libraries(test_ovrin_progreso PRIVATE GTest::gtest_main util)
+target_compile_definitions(test_ovrin_progreso PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
+add_dependencies(test_ovrin_progreso ovrin)
+gtest_discover_tests(test_ovrin_progreso TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                     DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED factura)
