@@ -251,6 +251,20 @@ void Ejecucion::Compilar() {
     for (const Banda* b : {&def_.cabeceraInforme, &def_.pieInforme, &def_.cabeceraPagina, &def_.piePagina, &def_.detalleBanda})
         banda(*b);
     auto usa = [&](std::string_view n) { return todo.find(n) != std::string::npos; };
+    std::string maqueta;
+    auto condicion = [&](const Banda& b) { maqueta += Mayusculas(b.condicion) + "\n"; };
+    for (const auto& g : def_.grupos) {
+        maqueta += Mayusculas(g.clave) + "\n";
+        condicion(g.cabecera);
+        condicion(g.pie);
+    }
+    for (const Banda* b : {&def_.cabeceraInforme, &def_.pieInforme, &def_.cabeceraPagina, &def_.piePagina, &def_.detalleBanda})
+        condicion(*b);
+    bool variablesUsanSum = false;
+    for (const auto& v : def_.variables) variablesUsanSum = variablesUsanSum || Mayusculas(v.second).find("SUM") != std::string::npos;
+    maquetaUsaAcumuladores_ =
+        !def_.acumuladores.empty() && (maqueta.find("SUM") != std::string::npos ||
+                                       (variablesUsanSum && maqueta.find_first_not_of('\n') != std::string::npos));
     usaTotalPaginas_ = usa("PAGES(") || usa("LASTPAGE(") || usa("PAGESBY(") || usa("LASTPAGEBY(");
     usaPaginasPorClave_ = usa("PAGEBY(") || usa("PAGESBY(");
     usaTotalRegistros_ = usa("RECCOUNT(") || usa("ISLASTRECORD(") || usa("LASTPAGE(");

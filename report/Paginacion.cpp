@@ -220,7 +220,7 @@ void Pasada::Ejecutar() {
         const BandaCompilada& det = e_.detalle_;
         const bool visible = Visible(det);
         if (visible) Colocar(det);
-        c_.AcumularDetalle();
+        if (imprimir_ ? !e_.def_.acumuladores.empty() : e_.maquetaUsaAcumuladores_) c_.AcumularDetalle();
         if (visible) {
             if (imprimir_) Imprimir(det);
             linea_ += det.banda->alto;

@@ -79,6 +79,10 @@ private:
     bool usaTotalRegistros_ = false;
     bool usaSum_ = false;
     bool usaPaginasPorClave_ = false;
+    // Whether where a band falls can depend on the accumulators (a condition
+    // or group key that reads them, directly or through a user variable);
+    // otherwise the counting pass does not accumulate.
+    bool maquetaUsaAcumuladores_ = true;
 
     std::vector<Valor> clavesDetalle_;  // "ALIAS.COLUMN" keys, shared by every record
     std::map<std::string, std::size_t> indiceFallos_;
