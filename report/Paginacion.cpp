@@ -138,6 +138,7 @@ void Pasada::Imprimir(const BandaCompilada& b) {
     impresa_.registro = indice_;
     impresa_.linea = linea_;
     impresa_.campos.resize(b.campos.size());
+    const bool texto = e_.salida_.NecesitaTexto();
     for (std::size_t i = 0; i < b.campos.size(); ++i) {
         const CampoCompilado& cc = b.campos[i];
         CampoImpreso& ci = impresa_.campos[i];
@@ -151,7 +152,7 @@ void Pasada::Imprimir(const BandaCompilada& b) {
         }
         ci.valor = c_.EvaluarPlanFormula(cc.plan, cc.formula);
         ci.error = !ev.cLastError.empty();
-        ci.texto = ValorAString(ci.valor);
+        if (texto || ci.error || !cc.campo->barcode.empty()) ci.texto = ValorAString(ci.valor);
         if (!ci.error && !cc.campo->barcode.empty()) {
             ci.barcode = e_.barcode_->Crear(ci.valor, Valor::Texto(cc.campo->barcode));
             const Valor* fallo = ci.barcode.EsHash() ? ci.barcode.ComoHash().Buscar("error") : nullptr;

@@ -14,8 +14,9 @@
 
 namespace ovrin::informe {
 
-// One evaluated field: its value (a barcode field holds its content) and the
-// text printed for it (the mask applied, or the error value). A barcode
+// One evaluated field: its value (a barcode field holds its content; a masked
+// field, the mask's text) and the text printed for it (the error value when
+// it failed). A barcode
 // field also carries the encoder's record.
 struct CampoImpreso {
     const Campo* campo = nullptr;
@@ -41,6 +42,9 @@ public:
     virtual void InicioDocumento(std::int64_t /*documento*/) {}
     virtual void InicioPagina(std::int64_t /*documento*/, std::int64_t /*pagina*/, std::int64_t /*total*/) {}
     virtual void Banda(const BandaImpresa& banda) = 0;
+    // False when the output reads each field's value, not its printed text:
+    // then `texto` is filled only for literals, barcodes and failures.
+    virtual bool NecesitaTexto() const { return true; }
     // The page is done; `lineas` is the page length.
     virtual void FinPagina(int /*lineas*/) {}
     virtual void FinDocumento() {}

@@ -34,6 +34,18 @@ void EscribirTextoJson(std::string_view t, std::string& s) {
     s += '"';
     std::size_t i = 0;
     while (i < t.size()) {
+        // Plain ASCII goes over in one piece.
+        std::size_t j = i;
+        while (j < t.size()) {
+            const auto b = static_cast<unsigned char>(t[j]);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+            ++j;
+        }
+        if (j > i) {
+            s.append(t.data() + i, j - i);
+            i = j;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(t[i]);
         if (c == '"' || c == '\\') {
             s += '\\';
@@ -136,7 +148,8 @@ namespace {
 
 class SalidaJsonl final : public Salida {
 public:
-    explicit SalidaJsonl(std::ostream& o) : o_(o) { buf_.reserve(1 << 16); }
+    explicit SalidaJsonl(std::ostream& o) : o_(o) { buf_.reserve(1 << 17); }
+    bool NecesitaTexto() const override { return false; }
     ~SalidaJsonl() override { Volcar(); }
 
     void Banda(const BandaImpresa& b) override {
@@ -169,8 +182,8 @@ public:
                     EscribirTextoJson(c.texto, buf_);
                 }
                 buf_ += '}';
-            } else if (!c.campo->mascara.empty() || c.campo->formula.empty()) {
-                EscribirTextoJson(c.texto, buf_);
+            } else if (c.campo->formula.empty()) {
+                EscribirTextoJson(c.campo->texto, buf_);
             } else {
                 EscribirValorJson(c.valor, buf_);
             }
