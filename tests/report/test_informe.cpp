@@ -208,6 +208,34 @@ TEST_F(Informe, AFailingQueryNamesTheQuery) {
     }
 }
 
+TEST_F(Informe, UserVariablesDataVariablesLocalsAndSumReachTheFormulas) {
+    ResumenEjecucion r;
+    const std::string salida = Ejecutar(Def(R"j(
+        "variables": {"DOBLE": "L.IMPORTE * 2"},
+        "dataVarChanges": [{"fromRecord": 0, "variables": {"TRAMO": "bajo"}},
+                           {"fromRecord": 3, "variables": {"TRAMO": "alto"}}],
+        "bands": {
+          "reportHeader": {"locals": {"DOC": "M.NOMBRE + '!'"},
+                           "fields": [{"name": "todo", "formula": "Sum(L.IMPORTE)"}, {"name": "doc", "formula": "DOC"}]},
+          "detail": {"fields": [{"name": "d", "formula": "DOBLE"}, {"name": "t", "formula": "TRAMO"},
+                                {"name": "hasta", "formula": "Sum(L.IMPORTE)"}, {"name": "p", "formula": "Previous(L.N)"},
+                                {"name": "s", "formula": "Next(L.N)"}, {"name": "u", "formula": "IsLastRecord()"}]}})j"),
+                                        r, true);
+    // A document without records has nothing to sum over: the engine
+    // evaluates the formula once, without a record, and it fails.
+    ASSERT_EQ(r.fallos.size(), 1u);
+    EXPECT_EQ(r.fallos[0].ruta, "/bands/reportHeader/fields/0/formula");
+    EXPECT_EQ(r.fallos[0].veces, 1);
+    for (const char* linea : {
+             R"j("band":"reportHeader","fields":{"todo":18.85,"doc":"Ana!"}})j",
+             R"j("record":1,"fields":{"d":20.20,"t":"bajo","hasta":10.10,"p":null,"s":2,"u":false}})j",
+             R"j("record":4,"fields":{"d":2,"t":"alto","hasta":16.35,"p":3,"s":5,"u":false}})j",
+             R"j("record":5,"fields":{"d":5,"t":"alto","hasta":18.85,"p":4,"s":null,"u":true}})j",
+         }) {
+        EXPECT_NE(salida.find(linea), std::string::npos) << linea << "\n" << salida;
+    }
+}
+
 TEST(Parametros, ReadByTheirType) {
     EXPECT_EQ(LeerParametro("P", "integer", "-12").ComoEntero(), -12);
     EXPECT_EQ(LeerParametro("P", "number", "3.50").Decimales(), 2);
