@@ -430,9 +430,11 @@ void Ejecucion::Documento() {
     resumen_.paginas += impresion.Paginas();
     resumen_.registros += impresion.Registros();
     if (paginas > 0 && impresion.Paginas() != paginas) {
-        resumen_.avisos.push_back("document " + std::to_string(documento_) + ": counted " + std::to_string(paginas) +
-                                  " pages but printed " + std::to_string(impresion.Paginas()) +
-                                  " (a condition depends on the page total)");
+        contexto_->AddAviso(Valor::Texto("document " + std::to_string(documento_) + ": counted " +
+                                         std::to_string(paginas) + " pages but printed " +
+                                         std::to_string(impresion.Paginas()) +
+                                         " (a condition depends on the page total)"));
+        Drenar(true);
     }
     opciones.Borrar("aRegistrosDetalleRuntime");
     opciones.Borrar("hPaginacionPorClaveRuntime");
@@ -449,8 +451,20 @@ void Ejecucion::RegistrarFallo(const std::string& ruta, const Banda& b, const st
 void Ejecucion::Drenar(bool contar) {
     // The run keeps its own summary of failures; the context's lists would
     // otherwise grow with every record.
+    // Failed formulas are already in the summary by place; other warnings
+    // are listed once each.
     Valor avisos = contexto_->GetAvisos();
-    if (!avisos.ComoArray().Elementos().empty()) avisos.ComoArray().Elementos().clear();
+    auto& a = avisos.ComoArray().Elementos();
+    if (!a.empty()) {
+        for (const Valor& aviso : a) {
+            std::string texto = ValorAString(aviso);
+            if (!contar || texto.rfind("Error de formula: ", 0) == 0 || texto == contexto_->GetErrorCriticoComposicion())
+                continue;
+            if (std::find(resumen_.avisos.begin(), resumen_.avisos.end(), texto) == resumen_.avisos.end())
+                resumen_.avisos.push_back(std::move(texto));
+        }
+        a.clear();
+    }
     Valor descartados = contexto_->GetDescartados();
     auto& d = descartados.ComoArray().Elementos();
     if (!d.empty()) {
