@@ -16,6 +16,7 @@
 #include "barcode/TBarcodeUtil.h"
 #include "context/TContextoEjecucion.h"
 #include "evaluator/TEvaluadorFormulas.h"
+#include "internal/Filas.h"
 
 namespace ovrin::informe::detalle {
 
@@ -36,14 +37,6 @@ struct BandaCompilada {
     Valor condicion;  // nil when always visible
     std::vector<std::pair<Valor, Valor>> locales;  // name, formula
     std::vector<CampoCompilado> campos;
-};
-
-// The detail records of one document, replayed from memory or read again.
-class FilasDetalle {
-public:
-    virtual ~FilasDetalle() = default;
-    // The next record (a hash of "ALIAS.COLUMN" to value), or false.
-    virtual bool Siguiente(Valor& registro) = 0;
 };
 
 class Ejecucion {
