@@ -223,14 +223,18 @@ std::vector<Valor> Ejecucion::ParametrosConsulta(const ConsultaDef& q) {
     return valores;
 }
 
-std::unique_ptr<datos::Cursor> Ejecucion::AbrirDetalle() {
-    const ConsultaDef& q = *def_.detalle;
+std::unique_ptr<datos::Cursor> Ejecucion::Abrir(const ConsultaDef& q, const char* nombre) {
     datos::Consulta c;
-    c.nombre = "detail";
+    c.nombre = nombre;
     c.sql = q.sql;
     c.filtro = q.filtro;
     c.parametros = ParametrosConsulta(q);
-    auto cursor = fuentes_.at(q.fuente)->Abrir(c);
+    return fuentes_.at(q.fuente)->Abrir(c);
+}
+
+std::unique_ptr<datos::Cursor> Ejecucion::AbrirDetalle() {
+    const ConsultaDef& q = *def_.detalle;
+    auto cursor = Abrir(q, "detail");
     if (clavesDetalle_.empty()) {
         for (const auto& col : cursor->Columnas()) clavesDetalle_.push_back(Valor::Texto(q.alias + "." + col));
     }
@@ -360,14 +364,8 @@ ResumenEjecucion Ejecucion::Ejecutar() {
     for (const auto& [nombre, config] : def_.fuentes) fuentes_[nombre] = datos::AbrirFuente(config);
     try {
         if (def_.maestro) {
-            const ConsultaDef& q = *def_.maestro;
-            datos::Consulta c;
-            c.nombre = "master";
-            c.sql = q.sql;
-            c.filtro = q.filtro;
-            c.parametros = ParametrosConsulta(q);
-            auto cursor = fuentes_.at(q.fuente)->Abrir(c);
-            const auto posiciones = conector_->DeclararColumnas(q.alias, cursor->Columnas());
+            auto cursor = Abrir(*def_.maestro, "master");
+            const auto posiciones = conector_->DeclararColumnas(def_.maestro->alias, cursor->Columnas());
             std::vector<Valor> fila;
             while (cursor->Siguiente(fila)) {
                 conector_->PonerFila(posiciones, fila);

@@ -85,6 +85,8 @@ private:
     void Compilar();
     BandaCompilada CompilarBanda(const Banda& b);
     void Documento();
+    // A query of the definition with its parameters evaluated now.
+    std::unique_ptr<datos::Cursor> Abrir(const ConsultaDef& q, const char* nombre);
     std::unique_ptr<datos::Cursor> AbrirDetalle();
     std::vector<Valor> ParametrosConsulta(const ConsultaDef& q);
     void RegistrarFallo(const std::string& ruta, const Banda& b, const std::string& campo, const std::string& formula,
