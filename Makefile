@@ -10,7 +10,7 @@ LOG        := $(BUILD)/make.log
 
 PACKAGES := cmake g++ make pkg-config binutils ccache libgtest-dev libbenchmark-dev \
             libboost-stacktrace-dev libzxing-dev libqrencode-dev libdmtx-dev \
-            nlohmann-json3-dev libpng-dev
+            nlohmann-json3-dev libpng-dev libzint-dev
 
 MAKEFLAGS += --no-print-directory
 .PHONY: run test deps configure build clean

@@ -5,6 +5,7 @@
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
+#include <zint.h>
 
 #include "values/ValorArray.h"
 
@@ -25,6 +26,7 @@ Lectura Leer(const std::vector<std::uint8_t>& imagen, int ancho, int alto, ZXing
     lectura.valida = r.isValid() && r.format() == formato;
     lectura.bytes.assign(r.bytes().begin(), r.bytes().end());
     lectura.identificador = r.symbologyIdentifier();
+    lectura.texto = r.text();
     return lectura;
 }
 
@@ -65,6 +67,21 @@ std::vector<std::string> FilasDe(const Valor& matriz) {
     if (!matriz.EsArray()) return filas;
     for (const Valor& v : matriz.ComoArray().Elementos()) filas.emplace_back(v.ComoTexto());
     return filas;
+}
+
+TamanoZint TamanoSegunZint(int simbologia, std::string_view bytes, int opcion1, int opcion3, bool gs1) {
+    zint_symbol* s = ZBarcode_Create();
+    s->symbology = simbologia;
+    s->option_1 = opcion1;
+    s->option_3 = opcion3;
+    s->input_mode = gs1 ? GS1_MODE : DATA_MODE;
+    TamanoZint t;
+    if (ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) < 5) {
+        t.filas = s->rows;
+        t.columnas = s->width;
+    }
+    ZBarcode_Delete(s);
+    return t;
 }
 
 std::string BytesDePrueba(std::size_t n, unsigned semilla) {
