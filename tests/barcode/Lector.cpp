@@ -49,17 +49,19 @@ Lectura LeerLineal(std::string_view bits, int margenIzquierdo, int margenDerecho
 
 Lectura LeerMatriz(const std::vector<std::string>& filas, int margen, ZXing::BarcodeFormat formato) {
     constexpr int kPixeles = 4;
-    const int lado = static_cast<int>(filas.size());
-    const int ancho = (lado + 2 * margen) * kPixeles;
-    std::vector<std::uint8_t> imagen(static_cast<std::size_t>(ancho * ancho), kBlanco);
-    for (int r = 0; r < lado; ++r)
-        for (int c = 0; c < static_cast<int>(filas[r].size()); ++c)
+    const int alto = static_cast<int>(filas.size());
+    const int columnas = filas.empty() ? 0 : static_cast<int>(filas[0].size());
+    const int ancho = (columnas + 2 * margen) * kPixeles;
+    const int altoImagen = (alto + 2 * margen) * kPixeles;
+    std::vector<std::uint8_t> imagen(static_cast<std::size_t>(ancho * altoImagen), kBlanco);
+    for (int r = 0; r < alto; ++r)
+        for (int c = 0; c < static_cast<int>(filas[r].size()) && c < columnas; ++c)
             if (filas[r][c] == '1')
                 for (int dy = 0; dy < kPixeles; ++dy)
                     for (int dx = 0; dx < kPixeles; ++dx)
                         imagen[static_cast<std::size_t>(((r + margen) * kPixeles + dy) * ancho + (c + margen) * kPixeles +
                                                         dx)] = kNegro;
-    return Leer(imagen, ancho, ancho, formato);
+    return Leer(imagen, ancho, altoImagen, formato);
 }
 
 std::vector<std::string> FilasDe(const Valor& matriz) {

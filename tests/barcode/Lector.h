@@ -23,7 +23,7 @@ struct Lectura {
 // A linear symbol: "1"/"0" modules between quiet zones of the given widths.
 Lectura LeerLineal(std::string_view bits, int margenIzquierdo, int margenDerecho, ZXing::BarcodeFormat formato);
 
-// A matrix symbol: equal-length rows of "1"/"0" with a quiet zone of
+// A matrix symbol (square or rectangular): equal-length rows of "1"/"0" with a quiet zone of
 // `margen` modules on every side.
 Lectura LeerMatriz(const std::vector<std::string>& filas, int margen, ZXing::BarcodeFormat formato);
 

@@ -78,6 +78,12 @@ struct DmResultado {
     std::vector<char> celdas;  // '1' / '0', row-major
 };
 
+// Step 1 of the general form: the codewords of the encodations that give
+// the fewest, FNC1 first under `gs1`. `unlatchOpcional` is the index of an
+// unlatch that a symbol whose data end exactly without it may leave out, or
+// -1.
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional);
+
 // Encodes with the encodations that give the smallest symbol among the 24
 // square and 6 rectangular sizes (or in the size filas x columnas when given),
 // FNC1 first and for byte 29 under `gs1`. Returns "" or the failure message.
