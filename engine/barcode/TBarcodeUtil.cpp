@@ -95,11 +95,21 @@ Valor TBarcodeUtil::Crear(const Valor& contenido, const Valor& tipo) const {
 }
 
 std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
-    std::string nombre = SoloLetrasNumerosAscii(ValorAString(tipo));
-    for (char& c : nombre)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // Letters and digits only, upper-cased, into a small buffer: no known
+    // name is longer, so a longer one is unknown without building it.
+    std::string almacen;
+    const std::string_view texto = ValorAStringVista(tipo, almacen);
+    char nombre[12];
+    std::size_t n = 0;
+    for (const char c : texto) {
+        const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letra && (c < '0' || c > '9')) continue;
+        if (n == sizeof nombre) return {};
+        nombre[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view normalizado(nombre, n);
     for (const NombreTipo& t : kNombresTipo)
-        if (nombre == t.nombre) return t.canonico;
+        if (normalizado == t.nombre) return t.canonico;
     return {};
 }
 
