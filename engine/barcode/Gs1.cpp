@@ -144,7 +144,15 @@ bool LongitudPredefinida(std::string_view ai) noexcept {
     return false;
 }
 
-std::string Ai(std::string_view ai) { return "(" + std::string(ai) + ")"; }
+// Built by appending: g++ 12 at -O3 warns falsely on "(" + text + ")".
+std::string Ai(std::string_view ai) {
+    std::string r;
+    r.reserve(ai.size() + 2);
+    r.push_back('(');
+    r.append(ai);
+    r.push_back(')');
+    return r;
+}
 
 // The value's faults, or "".
 std::string ComprobarValor(std::string_view ai, const AiGs1& a, std::string_view valor) {

@@ -55,7 +55,15 @@ std::optional<bool> Logico(std::string_view s) {
     return std::nullopt;
 }
 
-std::string Citado(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appending: g++ 12 at -O3 warns falsely on "\"" + text + "\"".
+std::string Citado(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 2);
+    r.push_back('"');
+    r.append(s);
+    r.push_back('"');
+    return r;
+}
 
 // One option given as a key and the text of its value.
 std::string Asignar(std::string_view clave, std::string_view valor, OpcionesBarcode& o) {
