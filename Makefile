@@ -10,7 +10,7 @@ LOG        := $(BUILD)/make.log
 
 PACKAGES := cmake g++ make pkg-config binutils ccache libgtest-dev libbenchmark-dev \
             libboost-stacktrace-dev libzxing-dev libqrencode-dev libdmtx-dev \
-            nlohmann-json3-dev libpng-dev python3 python3-jsonschema libsqlite3-dev libpq-dev libcsv-dev postgresql
+            nlohmann-json3-dev libpng-dev python3 python3-jsonschema libsqlite3-dev libpq-dev libcsv-dev postgresql libzint-dev
 
 MAKEFLAGS += --no-print-directory
 .PHONY: run test deps configure build clean

@@ -1,8 +1,10 @@
-// Fuzz harness: barcode contents for every type, and the two matrix encoders.
+// Fuzz harness: barcode contents for every type, the options form, and the
+// two matrix encoders.
 //
 // Input: the whole input is the content, tried with every type name; in
 // addition, when the input has a line feed, the text before it is taken as a
-// type name and the rest as the content. The content is also given as a
+// type name and the rest as the content, and then as an options text for
+// the options form. The options form also runs with a fixed set of options. The content is also given as a
 // number (read from its text) to see the value-to-text step.
 //
 // Besides crashes, the answer's shape is checked: a failure has an "error"
@@ -33,30 +35,40 @@ bool SoloModulos(std::string_view s) { return s.find_first_not_of("01") == std::
 
 const Valor* Entrada(const ValorHash& h, std::string_view clave) { return h.Buscar(clave); }
 
-// Matrix sizes: QR versions 1-10, Data Matrix square symbols 10x10-44x44.
-bool TamanoPermitido(std::string_view tipo, std::size_t n) {
-    if (tipo == "QR") return n >= 21 && n <= 57 && (n - 17) % 4 == 0;
+// Matrix sizes: QR versions 1-10, Data Matrix square symbols 10x10-44x44;
+// under the options form QR versions to 40 and every Data Matrix size.
+bool TamanoPermitido(std::string_view tipo, std::size_t n, std::size_t columnas, bool amplio) {
+    if (tipo == "QR") return n == columnas && n >= 21 && n <= (amplio ? 177u : 57u) && (n - 17) % 4 == 0;
     static constexpr std::size_t kDataMatrix[] = {10, 12, 14, 16, 18, 20, 22, 24, 26, 32, 36, 40, 44};
+    static constexpr std::size_t kAmplios[] = {48, 52, 64, 72, 80, 88, 96, 104, 120, 132, 144};
+    static constexpr std::size_t kRectangulos[][2] = {{8, 18}, {8, 32}, {12, 26}, {12, 36}, {16, 36}, {16, 48}};
     for (std::size_t t : kDataMatrix)
-        if (t == n) return true;
+        if (t == n && n == columnas) return true;
+    if (!amplio) return false;
+    for (std::size_t t : kAmplios)
+        if (t == n && n == columnas) return true;
+    for (const auto& r : kRectangulos)
+        if (r[0] == n && r[1] == columnas) return true;
     return false;
 }
 
-void ComprobarMatriz(const Valor& m, std::string_view tipo, bool vaciaPermitida) {
+void ComprobarMatriz(const Valor& m, std::string_view tipo, bool vaciaPermitida, bool amplio = false) {
     if (!m.EsArray()) Falla("la matriz no es una lista", tipo);
     const ValorArray& filas = m.ComoArray();
     if (filas.Vacio()) {
         if (!vaciaPermitida) Falla("matriz vacia", tipo);
         return;
     }
-    if (!TamanoPermitido(tipo, filas.Tamano())) Falla("tamano de matriz no permitido", tipo);
+    const Valor& primera = filas.Elementos().front();
+    const std::size_t columnas = primera.EsTexto() ? primera.ComoTexto().size() : 0;
+    if (!TamanoPermitido(tipo, filas.Tamano(), columnas, amplio)) Falla("tamano de matriz no permitido", tipo);
     for (const Valor& f : filas.Elementos()) {
-        if (!f.EsTexto() || f.ComoTexto().size() != filas.Tamano() || !SoloModulos(f.ComoTexto()))
+        if (!f.EsTexto() || f.ComoTexto().size() != columnas || !SoloModulos(f.ComoTexto()))
             Falla("fila de matriz mal formada", tipo);
     }
 }
 
-void Comprobar(const Valor& r) {
+void Comprobar(const Valor& r, bool amplio = false) {
     if (!r.EsHash()) Falla("la respuesta no es un registro", "");
     const ValorHash& h = r.ComoHash();
     const Valor* tipo = Entrada(h, "barcodeTipo");
@@ -69,7 +81,7 @@ void Comprobar(const Valor& r) {
     if (t == "QR" || t == "DATAMATRIX") {
         const Valor* m = Entrada(h, "matriz");
         if (!m) Falla("sin matriz", t);
-        ComprobarMatriz(*m, t, false);
+        ComprobarMatriz(*m, t, false, amplio);
         return;
     }
     const Valor* bits = Entrada(h, "bits");
@@ -98,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     std::size_t salto = todo.find('\n');
     if (salto != std::string_view::npos)
         Comprobar(util->Crear(Valor::Texto(todo.substr(salto + 1)), Valor::Texto(todo.substr(0, salto))));
+
+    // The options form, with fixed options and with the first line as options.
+    static constexpr std::string_view kOpciones[] = {"", "ecc=H", "ecc=M;version=5", "gs1", "size=16x48",
+                                                     "size=144", "eci;ecc=Q"};
+    static constexpr std::string_view kTiposAmplios[] = {"QR", "DATAMATRIX", "GS1-128", "CODE128", "EAN13"};
+    for (std::string_view tipo : kTiposAmplios) {
+        for (std::string_view o : kOpciones) Comprobar(util->CrearConOpciones(contenido, Valor::Texto(tipo), Valor::Texto(o)), true);
+        if (salto != std::string_view::npos)
+            Comprobar(util->CrearConOpciones(Valor::Texto(todo.substr(salto + 1)), Valor::Texto(tipo),
+                                             Valor::Texto(todo.substr(0, salto))),
+                      true);
+    }
 
     ComprobarMatriz(ZELTOQRMATRIX(contenido), "QR", true);
     ComprobarMatriz(ZELTODATAMATRIX(contenido), "DATAMATRIX", true);

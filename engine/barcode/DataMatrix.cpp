@@ -38,6 +38,15 @@ constexpr std::array<DmTamano, 13> kDmTamanos{{
 static_assert(kDmTamanos.back().datos == kDmDatosMaximos);
 static_assert(kDmTamanos.back().correccion == kDmCorreccionMaxima);
 
+// The generator polynomials of the sizes' check codeword counts, built once
+// at compile time rather than on every encoding.
+constexpr auto kGeneradores = [] {
+    std::array<std::array<std::uint8_t, kDmCorreccionMaxima>, kDmCorreccionMaxima + 1> g{};
+    for (const DmTamano& t : kDmTamanos)
+        GeneradorRS(kCampoDataMatrix, t.correccion, 1, g[static_cast<std::size_t>(t.correccion)].data());
+    return g;
+}();
+
 constexpr std::uint8_t kDmDesplazamientoSuperior = 235;  // upper shift: next codeword is byte - 127
 constexpr std::uint8_t kDmPrimerRelleno = 129;
 
@@ -140,10 +149,8 @@ void DmRellenar(std::uint8_t* palabras, int cuenta, int capacidad) noexcept {
 // --- Step 4 -------------------------------------------------------------------
 
 void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano) noexcept {
-    std::array<std::uint8_t, kDmCorreccionMaxima> generador{};
-    GeneradorRS(kCampoDataMatrix, tamano.correccion, 1, generador.data());
-    RestoRS(kCampoDataMatrix, palabras, tamano.datos, generador.data(), tamano.correccion,
-            palabras + tamano.datos);
+    RestoRS(kCampoDataMatrix, palabras, tamano.datos, kGeneradores[static_cast<std::size_t>(tamano.correccion)].data(),
+            tamano.correccion, palabras + tamano.datos);
 }
 
 // --- Step 5 -------------------------------------------------------------------

@@ -8,13 +8,15 @@
 
 namespace ovrin::barras {
 
-Valor FilasComoArray(const char* celdas, int lado) {
-    std::vector<Valor> filas;
-    filas.reserve(static_cast<std::size_t>(lado));
-    for (int i = 0; i < lado; ++i)
-        filas.push_back(Valor::Texto(std::string_view(celdas + static_cast<std::ptrdiff_t>(i) * lado,
-                                                      static_cast<std::size_t>(lado))));
-    return Valor::Array(Crear<ValorArray>(std::move(filas)));
+Valor FilasComoArray(const char* celdas, int lado) { return FilasComoArray(celdas, lado, lado); }
+
+Valor FilasComoArray(const char* celdas, int filas, int columnas) {
+    std::vector<Valor> lista;
+    lista.reserve(static_cast<std::size_t>(filas));
+    for (int i = 0; i < filas; ++i)
+        lista.push_back(Valor::Texto(std::string_view(celdas + static_cast<std::ptrdiff_t>(i) * columnas,
+                                                      static_cast<std::size_t>(columnas))));
+    return Valor::Array(Crear<ValorArray>(std::move(lista)));
 }
 
 Valor FilasVacias() { return Valor::Array(Crear<ValorArray>()); }

@@ -37,19 +37,6 @@ constexpr std::string_view kErrorVacio = "Contenido de codigo de barras vacio.";
 constexpr std::string_view kErrorDataMatrix = "Contenido Data Matrix demasiado largo.";
 constexpr std::string_view kErrorQr = "QR admite hasta 271 bytes en esta version.";
 
-Valor ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen) {
-    Valor resultado = Valor::NuevoHash();
-    ValorHash& h = resultado.ComoHash();
-    h.Reservar(6);
-    h.Asignar("tipo", Valor::Texto("barcode"));
-    h.Asignar("barcodeTipo", Valor::Texto(tipo));
-    h.Asignar("texto", Valor::Texto(texto));
-    h.Asignar("matriz", std::move(matriz));
-    h.Asignar("margenModulos", Valor::Entero(margen));
-    h.Asignar("mostrarTexto", Valor::Logico(true));
-    return resultado;
-}
-
 }  // namespace
 
 Valor barras::ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits,
@@ -63,6 +50,19 @@ Valor barras::ResultadoLineal(std::string_view tipo, std::string_view texto, std
     h.Asignar("bits", Valor::Texto(bits));
     h.Asignar("margenIzquierdoModulos", Valor::Entero(izquierdo));
     h.Asignar("margenDerechoModulos", Valor::Entero(derecho));
+    h.Asignar("mostrarTexto", Valor::Logico(true));
+    return resultado;
+}
+
+Valor barras::ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen) {
+    Valor resultado = Valor::NuevoHash();
+    ValorHash& h = resultado.ComoHash();
+    h.Reservar(6);
+    h.Asignar("tipo", Valor::Texto("barcode"));
+    h.Asignar("barcodeTipo", Valor::Texto(tipo));
+    h.Asignar("texto", Valor::Texto(texto));
+    h.Asignar("matriz", std::move(matriz));
+    h.Asignar("margenModulos", Valor::Entero(margen));
     h.Asignar("mostrarTexto", Valor::Logico(true));
     return resultado;
 }
@@ -87,19 +87,29 @@ Valor TBarcodeUtil::Crear(const Valor& contenido, const Valor& tipo) const {
     if (canonico == "DATAMATRIX") {
         Valor matriz = ZELTODATAMATRIX(bytes);
         if (matriz.ComoArray().Vacio()) return Error(kErrorDataMatrix);
-        return ResultadoMatriz(canonico, texto, std::move(matriz), 1);
+        return barras::ResultadoMatriz(canonico, texto, std::move(matriz), 1);
     }
     Valor matriz = ZELTOQRMATRIX(bytes);
     if (matriz.ComoArray().Vacio()) return Error(kErrorQr);
-    return ResultadoMatriz(canonico, texto, std::move(matriz), 4);
+    return barras::ResultadoMatriz(canonico, texto, std::move(matriz), 4);
 }
 
 std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
-    std::string nombre = SoloLetrasNumerosAscii(ValorAString(tipo));
-    for (char& c : nombre)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // Letters and digits only, upper-cased, into a small buffer: no known
+    // name is longer, so a longer one is unknown without building it.
+    std::string almacen;
+    const std::string_view texto = ValorAStringVista(tipo, almacen);
+    char nombre[12];
+    std::size_t n = 0;
+    for (const char c : texto) {
+        const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letra && (c < '0' || c > '9')) continue;
+        if (n == sizeof nombre) return {};
+        nombre[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view normalizado(nombre, n);
     for (const NombreTipo& t : kNombresTipo)
-        if (nombre == t.nombre) return t.canonico;
+        if (normalizado == t.nombre) return t.canonico;
     return {};
 }
 

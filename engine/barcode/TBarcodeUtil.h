@@ -24,7 +24,17 @@ public:
     // The entry point. `contenido` is turned into text (ValorAString), `tipo`
     // names the symbology (see NormalizarTipo). Answers the ResultadoBarcode
     // hash: linear, matrix or failure shape. Never raises.
-    Valor Crear(const Valor& contenido, const Valor& tipo) const;
+    Valor Crear(const Valor& contenido, const Valor& tipo = Valor()) const;
+
+    // The options form: the same types and record shapes, with the full
+    // ranges (QR Code versions 1 to 40 at levels L, M, Q, H with mixed
+    // segments; Data Matrix square sizes to 144x144 and the rectangular ones,
+    // every encodation) and the smallest symbol that holds the content unless
+    // an option fixes it. `opciones` is nil (no option), a record or a text
+    // ("ecc=M;version=12;size=16x48;gs1;eci"); under gs1 the content is a GS1
+    // element string "(01)09501101530003(10)ABC" for GS1-128, Data Matrix and
+    // QR Code. A bad option or content gives the failure record. Never raises.
+    Valor CrearConOpciones(const Valor& contenido, const Valor& tipo, const Valor& opciones = Valor()) const;
 
     // "EAN13", "EAN8", "CODE128", "EAN128", "DATAMATRIX", "QR", or "" for an
     // unknown name. Case, blanks and punctuation of the name are ignored

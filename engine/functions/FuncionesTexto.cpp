@@ -240,13 +240,14 @@ Valor TFuncFormulas::SubTexto(const Valor& s, const Valor& inicio, const Valor& 
     return TextoOArgumento(s, t, Corte(t, indice, EnteroDe(cantidad)));
 }
 
-Valor TFuncFormulas::Barcode(const Valor& valor, const Valor& tipo) {
+Valor TFuncFormulas::Barcode(const Valor& valor, const Valor& tipo, const Valor& opciones) {
     if (valor.EsNil() || tipo.EsNil()) {
         Valor registro = Valor::NuevoHash();
         registro.ComoHash().Asignar("tipo", Valor::Texto("barcode"));
         registro.ComoHash().Asignar("error", Valor::Texto("Funcion Barcode no valida"));
         return registro;
     }
+    if (!opciones.EsNil()) return Crear<TBarcodeUtil>()->CrearConOpciones(valor, tipo, opciones);
     return Crear<TBarcodeUtil>()->Crear(valor, tipo);
 }
 

@@ -181,7 +181,7 @@ Valor TFuncFormulas::EjecutarFila(int fila, std::span<const Valor> a) {
         case kAddDays: return AddDays(N(0), N(1));
         case kAllTrim: return AllTrim(T(0));
         case kAt: return At(T(0), N(1));
-        case kBarcode: return Barcode(N(0), N(1));
+        case kBarcode: return Barcode(N(0), N(1), N(2));
         case kChr: return Chr(N(0));
         case kContains: return Contains(T(0), N(1));
         case kCToD: return CToD(T(0));

@@ -133,8 +133,10 @@ public:
     Valor LoadFile(const Valor& ruta = Valor::Texto(""), const Valor& defecto = Valor::Texto(""));
     Valor qx_MemoRead(const Valor& ruta = Valor::Texto(""));
     // A barcode description record (TBarcodeUtil's answer), or the failure
-    // record {"tipo": "barcode", "error": "Funcion Barcode no valida"}.
-    Valor Barcode(const Valor& valor = Valor(), const Valor& tipo = Valor());
+    // record {"tipo": "barcode", "error": "Funcion Barcode no valida"}. A
+    // third argument (an options record or a text such as "ecc=M;version=12")
+    // selects the barcode utility's options form.
+    Valor Barcode(const Valor& valor = Valor(), const Valor& tipo = Valor(), const Valor& opciones = Valor());
 
     // --- Internal operations ---------------------------------------------------------
     // Helpers of the functions above, public so that tools can call every

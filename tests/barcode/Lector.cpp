@@ -5,6 +5,7 @@
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
+#include <zint.h>
 
 #include "values/ValorArray.h"
 
@@ -25,6 +26,7 @@ Lectura Leer(const std::vector<std::uint8_t>& imagen, int ancho, int alto, ZXing
     lectura.valida = r.isValid() && r.format() == formato;
     lectura.bytes.assign(r.bytes().begin(), r.bytes().end());
     lectura.identificador = r.symbologyIdentifier();
+    lectura.texto = r.text();
     return lectura;
 }
 
@@ -47,17 +49,19 @@ Lectura LeerLineal(std::string_view bits, int margenIzquierdo, int margenDerecho
 
 Lectura LeerMatriz(const std::vector<std::string>& filas, int margen, ZXing::BarcodeFormat formato) {
     constexpr int kPixeles = 4;
-    const int lado = static_cast<int>(filas.size());
-    const int ancho = (lado + 2 * margen) * kPixeles;
-    std::vector<std::uint8_t> imagen(static_cast<std::size_t>(ancho * ancho), kBlanco);
-    for (int r = 0; r < lado; ++r)
-        for (int c = 0; c < static_cast<int>(filas[r].size()); ++c)
+    const int alto = static_cast<int>(filas.size());
+    const int columnas = filas.empty() ? 0 : static_cast<int>(filas[0].size());
+    const int ancho = (columnas + 2 * margen) * kPixeles;
+    const int altoImagen = (alto + 2 * margen) * kPixeles;
+    std::vector<std::uint8_t> imagen(static_cast<std::size_t>(ancho * altoImagen), kBlanco);
+    for (int r = 0; r < alto; ++r)
+        for (int c = 0; c < static_cast<int>(filas[r].size()) && c < columnas; ++c)
             if (filas[r][c] == '1')
                 for (int dy = 0; dy < kPixeles; ++dy)
                     for (int dx = 0; dx < kPixeles; ++dx)
                         imagen[static_cast<std::size_t>(((r + margen) * kPixeles + dy) * ancho + (c + margen) * kPixeles +
                                                         dx)] = kNegro;
-    return Leer(imagen, ancho, ancho, formato);
+    return Leer(imagen, ancho, altoImagen, formato);
 }
 
 std::vector<std::string> FilasDe(const Valor& matriz) {
@@ -65,6 +69,21 @@ std::vector<std::string> FilasDe(const Valor& matriz) {
     if (!matriz.EsArray()) return filas;
     for (const Valor& v : matriz.ComoArray().Elementos()) filas.emplace_back(v.ComoTexto());
     return filas;
+}
+
+TamanoZint TamanoSegunZint(int simbologia, std::string_view bytes, int opcion1, int opcion3, bool gs1) {
+    zint_symbol* s = ZBarcode_Create();
+    s->symbology = simbologia;
+    s->option_1 = opcion1;
+    s->option_3 = opcion3;
+    s->input_mode = gs1 ? GS1_MODE : DATA_MODE;
+    TamanoZint t;
+    if (ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) < 5) {
+        t.filas = s->rows;
+        t.columnas = s->width;
+    }
+    ZBarcode_Delete(s);
+    return t;
 }
 
 std::string BytesDePrueba(std::size_t n, unsigned semilla) {

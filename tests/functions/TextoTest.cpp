@@ -187,6 +187,17 @@ TEST(FuncionesTexto, BarcodeFailureRecordForAMissingArgument) {
     }
 }
 
+TEST(FuncionesTexto, BarcodeThirdArgumentSelectsTheOptionsForm) {
+    auto f = Crear<TFuncFormulas>();
+    const std::string largo(300, 'x');  // beyond the plain form's 271 bytes
+    const Valor r = f->Ejecutar(T("Barcode"), Lista({T(largo), T("QR"), T("ecc=M")}));
+    EXPECT_EQ(HashGet(r, T("matriz")).ComoArray().Tamano(), 69u);  // version 13 at level M
+    const Valor simple = f->Ejecutar(T("Barcode"), Lista({T(largo), T("QR")}));
+    EXPECT_TRUE(Mismo(T("QR admite hasta 271 bytes en esta version."), HashGet(simple, T("error"))));
+    const Valor malo = f->Ejecutar(T("Barcode"), Lista({T("abc"), T("QR"), T("ecc=Z")}));
+    EXPECT_TRUE(Mismo(T("Nivel de correccion QR desconocido: \"Z\" (L, M, Q o H)."), HashGet(malo, T("error"))));
+}
+
 TEST(FuncionesTexto, BarcodeHandsBothArgumentsToTheBarcodeUtility) {
     auto f = Crear<TFuncFormulas>();
     const Valor r = f->Ejecutar(T("Barcode"), Lista({T("590123412345"), T("EAN13")}));

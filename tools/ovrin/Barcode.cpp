@@ -16,6 +16,7 @@ namespace ovrin::herramienta {
 namespace {
 
 constexpr std::string_view kAyudaBarcode = R"(Usage: ovrin barcode TYPE CONTENT [--png FILE] [--svg FILE] [--scale N] [--terminal]
+                     [--ecc L|M|Q|H] [--version N] [--size RxC] [--gs1] [--extended]
 
 Encodes CONTENT ("-" reads the raw bytes of standard input) as a barcode of
 TYPE (EAN13, EAN8, CODE128, EAN128/GS1-128, DATAMATRIX, QR; case, blanks and
@@ -27,6 +28,16 @@ failures included.
   --scale N     pixels per module, 1 to 100 (default 4); a linear symbol is
                 (left margin + modules + right margin) x N wide, 50 x N high
   --terminal    draw the symbol with block characters
+
+Any of the following selects the full ranges (QR Code versions 1 to 40,
+Data Matrix up to 144x144 and rectangular), the smallest symbol that holds
+the content unless an option fixes it:
+  --ecc L|M|Q|H QR Code error-correction level (default L)
+  --version N   QR Code version 1 to 40
+  --size RxC    Data Matrix size, rows x columns (N for N x N)
+  --gs1         CONTENT is a GS1 element string, "(01)09501101530003(10)AB",
+                for GS1-128, Data Matrix and QR Code
+  --extended    the full ranges with no other option
 
 Exit status: 0 encoded, 1 the record is a failure (its error on standard
 error), 2 usage fault or a file that cannot be written.
@@ -41,6 +52,9 @@ int ComandoBarcode(const ArgumentosComando& args) {
     std::optional<std::string> png, svg;
     int escala = 4;
     bool terminal = false;
+    // The options form's text, and whether any of its flags was given.
+    std::string opciones;
+    bool conOpciones = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         if (a == "--help" || a == "-h") {
@@ -73,6 +87,20 @@ int ComandoBarcode(const ArgumentosComando& args) {
             terminal = true;
             continue;
         }
+        if (a == "--ecc" || a == "--version" || a == "--size") {
+            if (i + 1 >= args.size()) return ErrorDeUso("barcode", std::string(a) + " needs a value");
+            const std::string_view v = args[++i];
+            if (v.find_first_of(";,") != std::string_view::npos)
+                return ErrorDeUso("barcode", std::string(a) + " takes one value, not \"" + std::string(v) + "\"");
+            opciones += std::string(a.substr(2)) + "=" + std::string(v) + ";";
+            conOpciones = true;
+            continue;
+        }
+        if (a == "--gs1" || a == "--extended") {
+            if (a == "--gs1") opciones += "gs1;";
+            conOpciones = true;
+            continue;
+        }
         if (a.size() > 1 && a[0] == '-' && a[1] == '-') return ErrorDeUso("barcode", "unknown option \"" + std::string(a) + "\"");
         posicionales.push_back(a);
     }
@@ -91,7 +119,9 @@ int ComandoBarcode(const ArgumentosComando& args) {
     }
 
     TBarcodeUtil util;
-    Valor registro = util.Crear(Valor::Texto(contenido), Valor::Texto(posicionales[0]));
+    Valor registro = conOpciones ? util.CrearConOpciones(Valor::Texto(contenido), Valor::Texto(posicionales[0]),
+                                                         Valor::Texto(opciones))
+                                 : util.Crear(Valor::Texto(contenido), Valor::Texto(posicionales[0]));
     std::cout << EscribirJson(registro) << '\n';
     if (const Valor* error = HashBuscar(registro, "error")) {
         std::cout.flush();

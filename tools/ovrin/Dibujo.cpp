@@ -55,14 +55,18 @@ std::optional<Simbolo> SimboloDe(const Valor& registro) {
     if (!matriz || !matriz->EsArray() || !margen) return std::nullopt;
     const auto& filas = matriz->ComoArray().Elementos();
     if (filas.empty()) return std::nullopt;
+    // Rows of one length; rectangular Data Matrix symbols are wider than high.
     std::size_t n = filas.size();
+    const std::size_t columnas = filas[0].EsTexto() ? filas[0].ComoTexto().size() : 0;
     for (const Valor& f : filas)
-        if (!f.EsTexto() || f.ComoTexto().size() != n || !SoloModulos(f.ComoTexto())) return std::nullopt;
-    s.ancho = s.alto = static_cast<int>(n) + 2 * *margen;
+        if (!f.EsTexto() || f.ComoTexto().size() != columnas || columnas == 0 || !SoloModulos(f.ComoTexto()))
+            return std::nullopt;
+    s.ancho = static_cast<int>(columnas) + 2 * *margen;
+    s.alto = static_cast<int>(n) + 2 * *margen;
     s.oscuro.assign(static_cast<std::size_t>(s.ancho) * s.alto, 0);
     for (std::size_t y = 0; y < n; ++y) {
         std::string_view fila = filas[y].ComoTexto();
-        for (std::size_t x = 0; x < n; ++x)
+        for (std::size_t x = 0; x < columnas; ++x)
             s.oscuro[(y + *margen) * s.ancho + x + *margen] = fila[x] == '1';
     }
     return s;

@@ -11,6 +11,7 @@ const TablaClase& TablaBarcode() {
         OVRIN_CONSTRUCTOR(T),
         {
             OVRIN_OPERACION(T, Crear),
+            OVRIN_OPERACION(T, CrearConOpciones),
             OVRIN_OPERACION(T, NormalizarTipo),
             OVRIN_OPERACION(T, CrearEAN13),
             OVRIN_OPERACION(T, DigitoControlEAN13),

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovrin::barras {
 
@@ -64,5 +66,27 @@ void DmEnsamblar(std::span<const std::int8_t> mapa, const DmTamano& tamano, char
 // All steps; false (and lado 0) when the content needs more than 144
 // codewords.
 bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo) noexcept;
+
+}  // namespace ovrin::barras
+
+namespace ovrin::barras {
+
+// The general form's result: any size, rows of `columnas` cells.
+struct DmResultado {
+    int filas = 0;
+    int columnas = 0;
+    std::vector<char> celdas;  // '1' / '0', row-major
+};
+
+// Step 1 of the general form: the codewords of the encodations that give
+// the fewest, FNC1 first under `gs1`. `unlatchOpcional` is the index of an
+// unlatch that a symbol whose data end exactly without it may leave out, or
+// -1.
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional);
+
+// Encodes with the encodations that give the smallest symbol among the 24
+// square and 6 rectangular sizes (or in the size filas x columnas when given),
+// FNC1 first and for byte 29 under `gs1`. Returns "" or the failure message.
+std::string DmCodificarAmplio(std::string_view bytes, bool gs1, int filas, int columnas, DmResultado& resultado);
 
 }  // namespace ovrin::barras

@@ -10,6 +10,9 @@ namespace ovrin::barras {
 // encoding makes.
 Valor FilasComoArray(const char* celdas, int lado);
 
+// `filas` texts of `columnas` characters (rectangular Data Matrix).
+Valor FilasComoArray(const char* celdas, int filas, int columnas);
+
 // The empty ValorArray: content that does not fit.
 Valor FilasVacias();
 

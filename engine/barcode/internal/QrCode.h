@@ -1,31 +1,30 @@
-// QR Code encoder internals: the numbered steps of ZELTOQRMATRIX and the
+// QR Code encoder internals: the numbered steps of the encoders and the
 // mask-dependent functions, reachable by tests.
 //
-// The module matrix and the function map are bit sets, one 64-bit word per
-// row: bit c of word r is the module (row r, column c). Rows and columns from
-// N on are always 0. Masking, pattern counting and copying then work on a
-// whole row at once.
+// Two entry points share the steps. QrCodificar is the facade's fixed form
+// (byte mode, level L, versions 1 to 10, one 64-bit word per row);
+// QrCodificarAmplio takes a level, an optional fixed version, ECI and FNC1,
+// mixes numeric, alphanumeric and byte segments and reaches version 40.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "barcode/internal/QrMatriz.h"
+#include "barcode/internal/QrTablas.h"
 
 namespace ovrin::barras {
 
 inline constexpr int kQrVersionMaxima = 10;
 inline constexpr int kQrLadoMaximo = 4 * kQrVersionMaxima + 17;  // 57
 inline constexpr int kQrBytesMaximos = 271;
-inline constexpr int kQrDatosMaximos = 274;     // data codewords of version 10
+inline constexpr int kQrDatosMaximos = 274;     // data codewords of version 10-L
 inline constexpr int kQrPalabrasMaximas = 346;  // data + check codewords of version 10
 
-using QrFilas = std::array<std::uint64_t, 64>;
-
-inline bool QrModulo(const QrFilas& filas, int fila, int columna) noexcept {
-    return (filas[fila] >> columna) & 1u;
-}
-
-// Everything one encoding produces; all of it lives in this fixed-size record.
+// The fixed form's result; all of it lives in this fixed-size record.
 struct QrSimbolo {
     int version = 0;   // 1..10; 0 when the content does not fit
     int lado = 0;      // N = 4 * version + 17
@@ -44,37 +43,84 @@ int QrCodificarDatos(std::string_view bytes, int version, std::uint8_t* datos) n
 // Step 3. Splits the data codewords into the version's blocks, adds each
 // block's check codewords and interleaves: writes the whole codeword sequence
 // to `palabras` and returns its length.
-int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras) noexcept;
+int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras,
+                          NivelQr nivel = NivelQr::L) noexcept;
 
 // Step 4. Timing, finder, alignment, format areas (mask 0) and version
-// information on an all-light matrix; every drawn module is flagged.
-void QrDibujarPatrones(QrFilas& modulos, QrFilas& funcion, int version) noexcept;
+// information on an all-light matrix; every drawn module is flagged. The
+// matrix type must be wide enough for the version.
+template <class Filas>
+void QrDibujarPatrones(Filas& modulos, Filas& funcion, int version, NivelQr nivel = NivelQr::L) noexcept;
 
 // Step 5. Zigzag placement of the codewords (most significant bit first) on
 // the modules whose flag is clear; remainder modules stay light.
-void QrColocarPalabras(QrFilas& modulos, const QrFilas& funcion, int lado, const std::uint8_t* palabras,
+template <class Filas>
+void QrColocarPalabras(Filas& modulos, const Filas& funcion, int lado, const std::uint8_t* palabras,
                        int cuenta) noexcept;
 
 // Step 6. Tries the eight masks and leaves the matrix with the one of lowest
 // penalty (ties to the lower number) and its format information. Returns it.
-int QrElegirMascara(QrFilas& modulos, QrFilas& funcion, int lado) noexcept;
+template <class Filas>
+int QrElegirMascara(Filas& modulos, Filas& funcion, int lado, NivelQr nivel = NivelQr::L) noexcept;
 
 // Penalty of a candidate matrix: runs, 2x2 blocks, finder-like sequences and
 // dark/light balance.
-long QrPenalizacion(const QrFilas& modulos, int lado) noexcept;
+template <class Filas>
+long QrPenalizacion(const Filas& modulos, int lado) noexcept;
 
 // Inverts every unflagged module where data mask `mascara` (0..7, standard
 // numbering) holds; applying the same mask twice restores the matrix.
-void zelto_qr_mask(QrFilas& modulos, const QrFilas& funcion, int lado, int mascara) noexcept;
+template <class Filas>
+void zelto_qr_mask(Filas& modulos, const Filas& funcion, int lado, int mascara) noexcept;
 
-// Draws the 15-bit format information of level L and `mascara` in both
+// Draws the 15-bit format information of `nivel` and `mascara` in both
 // copies, sets the dark module and flags all of them.
-void zelto_qr_format(QrFilas& modulos, QrFilas& funcion, int lado, int mascara) noexcept;
+template <class Filas>
+void zelto_qr_format(Filas& modulos, Filas& funcion, int lado, int mascara, NivelQr nivel = NivelQr::L) noexcept;
 
-// All steps; false (and version 0) when the content is longer than 271 bytes.
+// All steps of the fixed form; false (and version 0) when the content is
+// longer than 271 bytes.
 bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) noexcept;
 
-// Bit-matrix transpose of 64 x 64: bit c of word r moves to bit r of word c.
-void Transponer64(QrFilas& filas) noexcept;
+// --- The general form -------------------------------------------------------------
+
+struct QrPeticion {
+    NivelQr nivel = NivelQr::L;
+    int version = 0;          // 0: the smallest that holds the data
+    bool soloBytes = false;   // one byte segment, as the fixed form
+    bool eci = false;         // ECI 26 (UTF-8) before the data
+    bool gs1 = false;         // FNC1 in first position; byte 29 separates fields
+};
+
+// One segment of the bit stream: `cuenta` input bytes from `inicio`.
+struct QrSegmento {
+    ModoQr modo;
+    int inicio;
+    int cuenta;
+};
+
+// The segments that give the shortest bit stream for a version range (0:
+// versions 1-9, 1: 10-26, 2: 27-40), and the stream's length in bits
+// (headers included). Under `gs1` byte 29 is an alphanumeric "%" and "%"
+// counts as two alphanumeric characters.
+std::vector<QrSegmento> QrSegmentar(std::string_view bytes, int grupo, const QrPeticion& peticion, long& bits);
+
+// The data codewords of `version` for those segments (terminator and pads
+// included); `datos` receives QrCapacidadDatos(version, nivel) codewords.
+void QrEscribirSegmentos(std::string_view bytes, const std::vector<QrSegmento>& segmentos, int version,
+                         const QrPeticion& peticion, std::uint8_t* datos) noexcept;
+
+enum class FalloQr { Ninguno, NoCabe, VersionPequena };
+
+struct QrResultado {
+    int version = 0;
+    int lado = 0;
+    int mascara = -1;
+    NivelQr nivel = NivelQr::L;
+    std::vector<char> celdas;  // '1' / '0', lado x lado, row-major
+};
+
+// All steps of the general form.
+FalloQr QrCodificarAmplio(std::string_view bytes, const QrPeticion& peticion, QrResultado& resultado);
 
 }  // namespace ovrin::barras

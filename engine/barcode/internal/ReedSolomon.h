@@ -42,7 +42,7 @@ inline constexpr CampoGalois kCampoQr = ConstruirCampo(0x11D);
 // x^8 + x^5 + x^3 + x^2 + 1 (ISO/IEC 16022).
 inline constexpr CampoGalois kCampoDataMatrix = ConstruirCampo(0x12D);
 
-inline constexpr int kGradoMaximoRS = 64;
+inline constexpr int kGradoMaximoRS = 68;  // Data Matrix 96x96
 
 // Generator polynomial (x - alpha^r)(x - alpha^(r+1))...(x - alpha^(r+e-1)),
 // r = `primeraRaiz`, built one root at a time from the constant 1. Writes the

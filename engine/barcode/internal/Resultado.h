@@ -1,4 +1,4 @@
-// Shapes of the ResultadoBarcode record shared by the linear symbologies.
+// Shapes of the ResultadoBarcode record shared by the symbologies.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,9 @@ namespace ovrin::barras {
 // "mostrarTexto".
 Valor ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits, std::int64_t izquierdo,
                       std::int64_t derecho);
+
+// The matrix shape: "tipo", "barcodeTipo", "texto", "matriz",
+// "margenModulos", "mostrarTexto".
+Valor ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen);
 
 }  // namespace ovrin::barras

@@ -1,0 +1,311 @@
+// Data Matrix encodation for the general form: ASCII, C40, Text, X12,
+// EDIFACT and Base 256 mixed so that the codeword count is least.
+//
+// A shortest-path search over (input position, mode, place in the mode's
+// current group): C40, Text and X12 pack three values into two codewords and
+// may only unlatch on a group boundary; EDIFACT packs four values into three
+// codewords and unlatches with a value of its own; Base 256 carries a length.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "barcode/internal/DataMatrix.h"
+
+namespace ovrin::barras {
+
+namespace {
+
+// ISO/IEC 16022 codewords that switch encodation.
+constexpr std::uint8_t kLatchC40 = 230;
+constexpr std::uint8_t kLatchBase256 = 231;
+constexpr std::uint8_t kFnc1 = 232;
+constexpr std::uint8_t kDesplazamientoSuperior = 235;
+constexpr std::uint8_t kLatchX12 = 238;
+constexpr std::uint8_t kLatchTexto = 239;
+constexpr std::uint8_t kLatchEdifact = 240;
+constexpr std::uint8_t kUnlatch = 254;
+constexpr int kUnlatchEdifact = 31;
+constexpr char kSeparador = 29;
+
+// States: ASCII; C40, Text and X12 with 0..2 values in the open group;
+// EDIFACT with 0..3; Base 256.
+enum Estado : std::uint8_t { kAscii = 0, kC40 = 1, kTexto = 4, kX12 = 7, kEdifact = 10, kBase256 = 14, kEstados = 15 };
+constexpr int kBase(int estado) noexcept {
+    return estado >= kBase256 ? kBase256 : estado >= kEdifact ? kEdifact : estado >= kX12 ? kX12 : estado >= kTexto ? kTexto : estado >= kC40 ? kC40 : kAscii;
+}
+
+bool EsDigito(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+
+// C40 (texto false) or Text values of one byte, at most four; returns the
+// count, 0 when the byte has none (FNC1 outside GS1 data is a plain byte).
+int ValoresC40(unsigned char c, bool texto, bool gs1, std::array<std::uint8_t, 4>& v) noexcept {
+    int n = 0;
+    if (gs1 && c == kSeparador) {
+        v[0] = 1;
+        v[1] = 27;  // FNC1 in the shift 2 set
+        return 2;
+    }
+    if (c >= 128) {
+        v[n++] = 1;
+        v[n++] = 30;  // upper shift
+        c = static_cast<unsigned char>(c - 128);
+    }
+    auto poner = [&](int a, int b) {
+        if (a >= 0) v[n++] = static_cast<std::uint8_t>(a);
+        v[n++] = static_cast<std::uint8_t>(b);
+    };
+    if (c == ' ') poner(-1, 3);
+    else if (EsDigito(c)) poner(-1, c - '0' + 4);
+    else if (!texto && c >= 'A' && c <= 'Z') poner(-1, c - 'A' + 14);
+    else if (texto && c >= 'a' && c <= 'z') poner(-1, c - 'a' + 14);
+    else if (c < 32) poner(0, c);
+    else if (c <= 47) poner(1, c - 33);
+    else if (c <= 64) poner(1, c - 58 + 15);
+    else if (c <= 95 && (c < 'A' || c > 'Z')) poner(1, c - 91 + 22);
+    else if (!texto) poner(2, c - 96);  // lower case and 96..127 in the shift 3 set
+    else if (c == 96) poner(2, 0);
+    else if (c >= 'A' && c <= 'Z') poner(2, c - 'A' + 1);
+    else poner(2, c - 123 + 27);
+    return n;
+}
+
+int ValorX12(unsigned char c) noexcept {
+    if (c == 13) return 0;
+    if (c == '*') return 1;
+    if (c == '>') return 2;
+    if (c == ' ') return 3;
+    if (EsDigito(c)) return c - '0' + 4;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 14;
+    return -1;
+}
+
+int ValorEdifact(unsigned char c) noexcept { return c >= 32 && c <= 94 ? (c & 0x3F) : -1; }
+
+// Codewords that the values at places p .. p + k - 1 of three-value groups
+// open: two for each group they start.
+int CosteTriple(int p, int k) noexcept {
+    int grupos = 0;
+    for (int q = p; q < p + k; ++q) grupos += q % 3 == 0;
+    return 2 * grupos;
+}
+// EDIFACT: the first three values of a group take a codeword each (6, 12,
+// 18 bits), the fourth fits in the third.
+constexpr int CosteEdifact(int p) noexcept { return p % 4 == 3 ? 0 : 1; }
+
+constexpr int kInfinito = std::numeric_limits<int>::max() / 2;
+
+struct Paso {
+    int coste = kInfinito;
+    std::uint8_t previo = 0;   // state before
+    std::uint8_t consumidos = 0;  // input bytes taken (0: a latch or unlatch)
+    std::int16_t cuenta256 = 0;   // bytes in the open Base 256 field
+};
+
+// Packs values into codewords as the chosen path goes.
+struct Escritor {
+    std::vector<std::uint8_t>& salida;
+    std::array<std::uint8_t, 4> grupo{};
+    int enGrupo = 0;
+    std::size_t inicio256 = 0;
+
+    void Triple(std::uint8_t v) {
+        grupo[static_cast<std::size_t>(enGrupo++)] = v;
+        if (enGrupo == 3) {
+            const unsigned x = 1600u * grupo[0] + 40u * grupo[1] + grupo[2] + 1u;
+            salida.push_back(static_cast<std::uint8_t>(x >> 8));
+            salida.push_back(static_cast<std::uint8_t>(x & 0xFF));
+            enGrupo = 0;
+        }
+    }
+    void Edifact(int v, bool cerrar) {
+        grupo[static_cast<std::size_t>(enGrupo++)] = static_cast<std::uint8_t>(v);
+        if (enGrupo == 4 || cerrar) {
+            const unsigned x = (unsigned{grupo[0]} << 18) | (unsigned{grupo[1]} << 12) | (unsigned{grupo[2]} << 6) | grupo[3];
+            const int bytes = enGrupo == 4 ? 3 : enGrupo;
+            for (int b = 0; b < bytes; ++b) salida.push_back(static_cast<std::uint8_t>(x >> (16 - 8 * b)));
+            grupo.fill(0);
+            enGrupo = 0;
+        }
+    }
+    // The length of the Base 256 field that started at inicio256, and the
+    // 255-state randomising of its codewords.
+    void CerrarBase256() {
+        const std::size_t n = salida.size() - inicio256;
+        if (n > 249) {
+            salida.insert(salida.begin() + static_cast<std::ptrdiff_t>(inicio256),
+                          {static_cast<std::uint8_t>(n / 250 + 249), static_cast<std::uint8_t>(n % 250)});
+        } else {
+            salida.insert(salida.begin() + static_cast<std::ptrdiff_t>(inicio256), static_cast<std::uint8_t>(n));
+        }
+        for (std::size_t i = inicio256; i < salida.size(); ++i) {
+            const int posicion = static_cast<int>(i) + 1;
+            const int r = (149 * posicion) % 255 + 1;
+            const int x = salida[i] + r;
+            salida[i] = static_cast<std::uint8_t>(x <= 255 ? x : x - 256);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional) {
+    const int n = static_cast<int>(bytes.size());
+    std::vector<std::array<Paso, kEstados>> pasos(static_cast<std::size_t>(n) + 1);
+    pasos[0][kAscii].coste = 0;
+
+    auto relajar = [](Paso& destino, int coste, int previo, int consumidos, int cuenta256) {
+        if (coste < destino.coste) {
+            destino.coste = coste;
+            destino.previo = static_cast<std::uint8_t>(previo);
+            destino.consumidos = static_cast<std::uint8_t>(consumidos);
+            destino.cuenta256 = static_cast<std::int16_t>(cuenta256);
+        }
+    };
+
+    for (int i = 0; i <= n; ++i) {
+        auto& aqui = pasos[static_cast<std::size_t>(i)];
+        // 1. Unlatches to ASCII at this position, then latches from it.
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0})
+            if (aqui[e].coste < kInfinito) relajar(aqui[kAscii], aqui[e].coste + 1, e, 0, 0);
+        for (int p = 0; p < 4; ++p)
+            if (aqui[kEdifact + p].coste < kInfinito)
+                relajar(aqui[kAscii], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 0, 0);
+        if (aqui[kBase256].coste < kInfinito) relajar(aqui[kAscii], aqui[kBase256].coste, kBase256, 0, 0);
+        if (aqui[kAscii].coste < kInfinito && i < n) {
+            const int c = aqui[kAscii].coste;
+            for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui[e], c + 1, kAscii, 0, 0);
+            relajar(aqui[kBase256], c + 2, kAscii, 0, 0);
+        }
+        if (i == n) break;
+
+        // 2. The byte at i (two digits in ASCII) in each state.
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+        const bool fnc1 = gs1 && b == kSeparador;
+        auto& siguiente = pasos[static_cast<std::size_t>(i) + 1];
+        if (aqui[kAscii].coste < kInfinito) {
+            const int c = aqui[kAscii].coste;
+            if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
+                relajar(pasos[static_cast<std::size_t>(i) + 2][kAscii], c + 1, kAscii, 2, 0);
+            relajar(siguiente[kAscii], c + (b >= 128 && !fnc1 ? 2 : 1), kAscii, 1, 0);
+        }
+        std::array<std::uint8_t, 4> v{};
+        for (const int base : {kC40 + 0, kTexto + 0}) {
+            const int k = ValoresC40(b, base == kTexto, gs1, v);
+            for (int p = 0; p < 3; ++p)
+                if (aqui[base + p].coste < kInfinito)
+                    relajar(siguiente[base + (p + k) % 3], aqui[base + p].coste + CosteTriple(p, k), base + p, 1, 0);
+        }
+        if (!fnc1 && ValorX12(b) >= 0)
+            for (int p = 0; p < 3; ++p)
+                if (aqui[kX12 + p].coste < kInfinito)
+                    relajar(siguiente[kX12 + (p + 1) % 3], aqui[kX12 + p].coste + CosteTriple(p, 1), kX12 + p, 1, 0);
+        if (!fnc1 && ValorEdifact(b) >= 0)
+            for (int p = 0; p < 4; ++p)
+                if (aqui[kEdifact + p].coste < kInfinito)
+                    relajar(siguiente[kEdifact + (p + 1) % 4], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 1, 0);
+        if (!fnc1 && aqui[kBase256].coste < kInfinito) {
+            const int cuenta = aqui[kBase256].cuenta256 + 1;
+            relajar(siguiente[kBase256], aqui[kBase256].coste + 1 + (cuenta == 250 ? 1 : 0), kBase256, 1, cuenta);
+        }
+    }
+
+    // 3. The cheapest way to end: ASCII, Base 256, a closed or padded C40 or
+    //    Text group, a closed X12 group (these unlatch unless the symbol
+    //    ends with them), or EDIFACT after its unlatch.
+    const auto& fin = pasos[static_cast<std::size_t>(n)];
+    int mejor = kAscii;
+    int mejorCoste = fin[kAscii].coste;
+    for (int e : {kC40 + 0, kC40 + 2, kTexto + 0, kTexto + 2, kX12 + 0})
+        if (fin[e].coste + 1 < mejorCoste) {
+            mejor = e;
+            mejorCoste = fin[e].coste + 1;
+        }
+    if (fin[kBase256].coste < mejorCoste) {
+        mejor = kBase256;
+        mejorCoste = fin[kBase256].coste;
+    }
+
+    // 4. The path back, then forward writing codewords.
+    struct Accion {
+        std::uint8_t estado, previo, consumidos;
+        int posicion;
+    };
+    std::vector<Accion> camino;
+    for (int i = n, e = mejor; i > 0 || e != kAscii;) {
+        const Paso& p = pasos[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
+        camino.push_back({static_cast<std::uint8_t>(e), p.previo, p.consumidos, i - p.consumidos});
+        i -= p.consumidos;
+        e = p.previo;
+    }
+
+    std::vector<std::uint8_t> salida;
+    salida.reserve(static_cast<std::size_t>(mejorCoste) + 2);
+    if (gs1) salida.push_back(kFnc1);
+    Escritor w{salida};
+    std::size_t ultimoUnlatch = 0;
+    for (auto it = camino.rbegin(); it != camino.rend(); ++it) {
+        const int e = it->estado;
+        const int previo = it->previo;
+        if (it->consumidos == 0) {
+            if (e == kAscii) {
+                // Leaving a mode.
+                if (kBase(previo) == kEdifact) w.Edifact(kUnlatchEdifact, true);
+                else if (previo == kBase256) w.CerrarBase256();
+                else {
+                    ultimoUnlatch = salida.size();
+                    salida.push_back(kUnlatch);
+                }
+            } else {
+                const int base = kBase(e);
+                salida.push_back(base == kC40 ? kLatchC40 : base == kTexto ? kLatchTexto : base == kX12 ? kLatchX12
+                                 : base == kEdifact ? kLatchEdifact : kLatchBase256);
+                w.enGrupo = 0;
+                w.grupo.fill(0);
+                if (base == kBase256) w.inicio256 = salida.size();
+            }
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(it->posicion)]);
+        switch (kBase(e)) {
+            case kAscii:
+                if (it->consumidos == 2)
+                    salida.push_back(static_cast<std::uint8_t>(130 + 10 * (b - '0') +
+                                                               (bytes[static_cast<std::size_t>(it->posicion) + 1] - '0')));
+                else if (gs1 && b == kSeparador) salida.push_back(kFnc1);
+                else if (b >= 128) {
+                    salida.push_back(kDesplazamientoSuperior);
+                    salida.push_back(static_cast<std::uint8_t>(b - 127));
+                } else salida.push_back(static_cast<std::uint8_t>(b + 1));
+                break;
+            case kC40:
+            case kTexto: {
+                std::array<std::uint8_t, 4> v{};
+                const int k = ValoresC40(b, kBase(e) == kTexto, gs1, v);
+                for (int j = 0; j < k; ++j) w.Triple(v[static_cast<std::size_t>(j)]);
+                break;
+            }
+            case kX12: w.Triple(static_cast<std::uint8_t>(ValorX12(b))); break;
+            case kEdifact: w.Edifact(ValorEdifact(b), false); break;
+            default: salida.push_back(b); break;
+        }
+    }
+    // A symbol that ends right after a closed C40, Text or X12 group, or one
+    // ASCII codeword after it, needs no unlatch there.
+    unlatchOpcional = -1;
+    if (kBase(mejor) == kC40 || kBase(mejor) == kTexto || kBase(mejor) == kX12) {
+        if (w.enGrupo == 2) w.Triple(0);  // a Shift 1 pads the last group
+        unlatchOpcional = static_cast<int>(salida.size());
+        salida.push_back(kUnlatch);
+    } else if (mejor == kBase256) {
+        w.CerrarBase256();
+    } else if (camino.size() >= 2 && camino[0].consumidos > 0 && camino[1].consumidos == 0 &&
+               camino[1].estado == kAscii && ultimoUnlatch + 2 == salida.size() && salida[ultimoUnlatch] == kUnlatch) {
+        const int previo = kBase(camino[1].previo);
+        if (previo == kC40 || previo == kTexto || previo == kX12) unlatchOpcional = static_cast<int>(ultimoUnlatch);
+    }
+    return salida;
+}
+
+}  // namespace ovrin::barras
