@@ -289,6 +289,43 @@ void ValorHash::Vaciar() noexcept {
     sinCajaValido_ = false;
 }
 
+// Removes the slot holding `pos` from a linear-probing index by shifting the
+// rest of its run back, so no tombstone is left for later look-ups to skip.
+// `casa(p)` is the hash of entry p in that index.
+template <class Casa>
+void ValorHash::QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa) {
+    if (indice.empty()) return;
+    const std::size_t mask = indice.size() - 1;
+    std::size_t hueco = h & mask;
+    while (indice[hueco] != pos + 1) {
+        if (indice[hueco] == 0) return;  // not indexed (a later spelling of a case-insensitive key)
+        hueco = (hueco + 1) & mask;
+    }
+    for (std::size_t j = (hueco + 1) & mask; indice[j] != 0; j = (j + 1) & mask) {
+        const std::size_t origen = casa(indice[j] - 1) & mask;
+        // An entry whose home lies cyclically in (hueco, j] stays where it is.
+        const bool quieto = hueco <= j ? (hueco < origen && origen <= j) : (hueco < origen || origen <= j);
+        if (quieto) continue;
+        indice[hueco] = indice[j];
+        hueco = j;
+    }
+    indice[hueco] = 0;
+}
+
+void ValorHash::Truncar(std::size_t n) {
+    if (n >= entradas_.size()) return;
+    for (std::size_t pos = entradas_.size(); pos-- > n;) {
+        const Valor& clave = entradas_[pos].first;
+        QuitarDeIndice(indice_, pos, HashClave(clave), [this](std::size_t p) { return HashClave(entradas_[p].first); });
+        if (sinCajaValido_ && clave.EsTexto()) {
+            QuitarDeIndice(indiceSinCaja_, pos, HashSinCaja(Recortar(clave.ComoTexto())), [this](std::size_t p) {
+                return HashSinCaja(Recortar(entradas_[p].first.ComoTexto()));
+            });
+        }
+        entradas_.pop_back();
+    }
+}
+
 // --- case-insensitive index ---------------------------------------------------
 
 void ValorHash::ReconstruirIndiceSinCaja() const {

@@ -55,6 +55,9 @@ public:
     bool Borrar(std::string_view clave);
     bool Borrar(const Valor& clave);
     void Vaciar() noexcept;
+    // Keeps the first n entries and drops the rest, both indexes kept valid:
+    // the cost is that of the entries dropped, not of the whole hash.
+    void Truncar(std::size_t n);
     // Room for n entries (and their index) without regrowing.
     void Reservar(std::size_t n);
 
@@ -83,6 +86,8 @@ private:
     void ReconstruirIndiceSinCaja() const;
     void InsertarEnIndice(std::size_t pos) const;
     void InsertarEnIndiceSinCaja(std::size_t pos) const;
+    template <class Casa>
+    static void QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa);
     std::ptrdiff_t BuscarPosicion(std::string_view clave, std::uint64_t h) const noexcept;
     std::ptrdiff_t BuscarPosicionValor(const Valor& clave) const;
     Valor& Anadir(Valor clave, Valor valor);

@@ -2,7 +2,9 @@
 // the insertion-ordered hash.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "values/ErrorOvrin.h"
 #include "values/ValorArray.h"
@@ -190,6 +192,60 @@ TEST(ValorHash, CopiesShareOrDuplicateNestedContainers) {
     EXPECT_EQ(plana->Obtener("k3").ComoHash().Tamano(), 1u);
     EXPECT_EQ(profunda->Obtener("k3").ComoHash().Tamano(), 0u);
     EXPECT_NE(profunda->Buscar("k19"), nullptr);
+}
+
+// Cutting a hash back must leave both indexes answering as a hash built
+// with only the kept entries would: colliding runs, case variants whose first
+// spelling goes or stays, and growth after the cut.
+TEST(ValorHash, TruncatedHashAnswersAsOneBuiltShort) {
+    std::uint64_t semilla = 12345;
+    const auto azar = [&semilla](std::uint64_t n) {
+        semilla = semilla * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (semilla >> 33) % n;
+    };
+    const char* formas[] = {"k", "K", " k", "k "};
+    for (int vuelta = 0; vuelta < 300; ++vuelta) {
+        ValorHash h;
+        std::vector<std::pair<Valor, Valor>> todas;
+        const std::size_t total = azar(60);
+        for (std::size_t i = 0; i < total; ++i) {
+            Valor clave = azar(5) == 0 ? Valor::Entero(static_cast<std::int64_t>(azar(40)))
+                                       : Valor::Texto(formas[azar(4)] + std::to_string(azar(25)));
+            if (h.Contiene(clave)) continue;
+            h.Asignar(clave, Valor::Entero(static_cast<std::int64_t>(i)));
+            todas.emplace_back(clave, Valor::Entero(static_cast<std::int64_t>(i)));
+        }
+        if (azar(2)) h.BuscarSinCaja("k1");  // builds the case-insensitive index
+        const std::size_t corte = todas.empty() ? 0 : azar(todas.size() + 1);
+        h.Truncar(corte);
+        todas.resize(corte);
+        ValorHash esperado;
+        for (const auto& [k, v] : todas) esperado.Asignar(k, v);
+        ASSERT_EQ(h.Tamano(), corte);
+        for (int ronda = 0; ronda < 2; ++ronda) {
+            for (const char* forma : formas) {
+                for (int n = 0; n < 25; ++n) {
+                    const std::string nombre = forma + std::to_string(n);
+                    const Valor* a = h.Buscar(nombre);
+                    const Valor* b = esperado.Buscar(nombre);
+                    ASSERT_EQ(a == nullptr, b == nullptr) << nombre;
+                    if (a) {
+                        EXPECT_EQ(a->ComoEntero(), b->ComoEntero());
+                    }
+                    a = h.BuscarSinCaja(nombre);
+                    b = esperado.BuscarSinCaja(nombre);
+                    ASSERT_EQ(a == nullptr, b == nullptr) << nombre;
+                    if (a) {
+                        EXPECT_EQ(a->ComoEntero(), b->ComoEntero()) << nombre;
+                    }
+                }
+            }
+            for (int n = 0; n < 40; ++n) EXPECT_EQ(h.Contiene(Valor::Entero(n)), esperado.Contiene(Valor::Entero(n)));
+            // The hash keeps working after the cut.
+            h.Asignar("nueva", Valor::Entero(-1));
+            esperado.Asignar("nueva", Valor::Entero(-1));
+        }
+    }
 }
 
 // Releasing a deeply nested value must not recurse once per level.
