@@ -43,11 +43,16 @@ bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
 
 void Instantanea::Tomar(const Valor& registro) {
     entradas_.clear();
-    if (registro.EsHash()) entradas_ = registro.ComoHash().Entradas();
+    conSello_ = registro.EsHash();
+    if (conSello_) {
+        entradas_ = registro.ComoHash().Entradas();
+        sello_ = registro.ComoHash().SelloActual();
+    }
 }
 
 bool Instantanea::Igual(const Valor& registro) const {
     if (!registro.EsHash()) return entradas_.empty();
+    if (conSello_ && registro.ComoHash().SelloActual() == sello_) return true;
     const auto& actuales = registro.ComoHash().Entradas();
     if (actuales.size() != entradas_.size()) return false;
     for (std::size_t i = 0; i < actuales.size(); ++i) {
@@ -56,6 +61,10 @@ bool Instantanea::Igual(const Valor& registro) const {
             return false;
         }
     }
+    // The same entries in a record touched or replaced since: its stamp now
+    // stands for them.
+    sello_ = registro.ComoHash().SelloActual();
+    conSello_ = true;
     return true;
 }
 

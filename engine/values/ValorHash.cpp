@@ -1,5 +1,7 @@
 #include "values/ValorHash.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -111,6 +113,11 @@ std::uint64_t HashTexto(std::string_view s) noexcept {
 
 ValorHash::~ValorHash() { detalle::LiberarValoresDeEntradas(entradas_); }
 
+std::uint64_t ValorHash::NuevaSerie() noexcept {
+    static std::atomic<std::uint64_t> siguiente{1};
+    return siguiente.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The indexes hold positions only, so a copy can take them as they are.
 ValorHash::ValorHash(const ValorHash& o)
     : Compartido(),
@@ -121,6 +128,7 @@ ValorHash::ValorHash(const ValorHash& o)
 
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
+        ++cambios_;
         entradas_ = o.entradas_;
         indice_ = o.indice_;
         sinCajaValido_ = o.sinCajaValido_;
@@ -199,6 +207,7 @@ const Valor* ValorHash::Buscar(std::string_view clave) const noexcept {
 }
 
 Valor* ValorHash::Buscar(std::string_view clave) noexcept {
+    ++cambios_;
     std::ptrdiff_t p = Posicion(clave);
     return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
 }
@@ -209,6 +218,7 @@ const Valor* ValorHash::Buscar(const Valor& clave) const {
 }
 
 Valor* ValorHash::Buscar(const Valor& clave) {
+    ++cambios_;
     std::ptrdiff_t p = BuscarPosicionValor(clave);
     return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
 }
@@ -227,6 +237,7 @@ const Valor& ValorHash::Obtener(const Valor& clave) const {
 // --- assignment and deletion ---------------------------------------------------
 
 Valor& ValorHash::Anadir(Valor clave, Valor valor) {
+    ++cambios_;
     entradas_.emplace_back(std::move(clave), std::move(valor));
     const std::size_t pos = entradas_.size() - 1;
     if (!indice_.empty()) {
@@ -265,6 +276,7 @@ Valor& ValorHash::Asignar(const Valor& clave, Valor valor) {
 }
 
 bool ValorHash::Borrar(std::string_view clave) {
+    ++cambios_;
     std::ptrdiff_t p = Posicion(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -274,6 +286,7 @@ bool ValorHash::Borrar(std::string_view clave) {
 }
 
 bool ValorHash::Borrar(const Valor& clave) {
+    ++cambios_;
     std::ptrdiff_t p = BuscarPosicionValor(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -283,6 +296,7 @@ bool ValorHash::Borrar(const Valor& clave) {
 }
 
 void ValorHash::Vaciar() noexcept {
+    ++cambios_;
     entradas_.clear();
     indice_.clear();
     indiceSinCaja_.clear();
@@ -313,6 +327,7 @@ void ValorHash::QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t p
 }
 
 void ValorHash::Truncar(std::size_t n) {
+    ++cambios_;
     if (n >= entradas_.size()) return;
     for (std::size_t pos = entradas_.size(); pos-- > n;) {
         const Valor& clave = entradas_[pos].first;

@@ -24,10 +24,17 @@ class Instantanea {
 public:
     void Tomar(const Valor& registro);
     bool Igual(const Valor& registro) const;
-    void Vaciar() noexcept { entradas_.clear(); }
+    void Vaciar() noexcept {
+        entradas_.clear();
+        conSello_ = false;
+    }
 
 private:
     std::vector<ValorHash::Entrada> entradas_;
+    // The record's stamp when taken: while it holds, the entries need no
+    // comparing, so a large unchanged record costs nothing per assembly.
+    mutable ValorHash::Sello sello_{};
+    mutable bool conSello_ = false;
 };
 
 // The same value, and for numbers also the same form (decimals, width).
