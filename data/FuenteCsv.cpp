@@ -210,8 +210,8 @@ private:
                    EnLinea(donde_, r.linea) + ": more than " + std::to_string(kMaximoCampos) + " fields", "read");
         if (r.total != n)
             Fallar(kSub, kErrorDatos,
-                   EnLinea(donde_, r.linea) + ": " + std::to_string(r.total) + " fields where " + std::to_string(n) +
-                       (n == 1 ? " is" : " are") + " expected",
+                   EnLinea(donde_, r.linea) + ": " + std::to_string(r.total) + (r.total == 1 ? " field" : " fields") +
+                       " where " + std::to_string(n) + (n == 1 ? " is" : " are") + " expected",
                    "read");
         fila.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
