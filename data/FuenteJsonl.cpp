@@ -84,6 +84,7 @@ public:
         claves_ = claves;
         profundidad_ = 0;
         columna_ = -1;
+        enValor_ = false;
         anidado_ = false;
         if (fila_) fila_->assign(c_.nombres.size(), Valor());
         Json::sax_parse(linea.data(), linea.data() + linea.size(), this);

@@ -44,6 +44,7 @@ TEST_F(Csv, QuotingDelimitersLineEndsAndHeaders) {
         {"quotes, doubled quotes, delimiters and CRLF inside quotes",
          "id,texto\r\n1,\"a,\"\"b\"\"\"\r\n2,\"l1\r\nl2\"\r\n3,plain\r\n", ',', true, {}, "id,texto",
          {"N:1/i | C:a,\"b\"", "N:2/i | C:l1\r\nl2", "N:3/i | C:plain"}},
+        {"line ends of a lone CR", "a,b\r1,2\r3,\"x\ry\"", ',', true, {}, "a,b", {"N:1/i | N:2/i", "N:3/i | C:x\ry"}},
         {"another delimiter", "a;b\n\"1;5\";2,5\n", ';', true, {}, "a,b", {"C:1;5 | C:2,5"}},
         {"blanks are part of a field", "a\tb\n x \t\"\"\n", '\t', true, {}, "a,b", {"C: x  | C:"}},
         {"empty fields: nil unquoted, an empty text quoted", "a,b,c\n,\"\",x\n", ',', true, {}, "a,b,c",
@@ -78,6 +79,7 @@ TEST_F(Csv, FieldsReadAsTheirDeclaredKind) {
     } casos[] = {
         {TipoColumna::Auto, "12.50", "N:12.50/2"},
         {TipoColumna::Auto, "-3", "N:-3/i"},
+        {TipoColumna::Auto, "007", "N:7/i"},  // declare codes as text to keep their zeros
         {TipoColumna::Auto, "1e5", "C:1e5"},
         {TipoColumna::Auto, "2024-01-05", "C:2024-01-05"},
         {TipoColumna::Auto, "Ñandú €", "C:Ñandú €"},
