@@ -5,6 +5,7 @@
 // file through its own handle, one line at a time.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -100,10 +101,10 @@ public:
         if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return number_integer(static_cast<std::int64_t>(n));
         const std::string texto = std::to_string(n);
-        return Escalar(NumeroDeTexto(texto), texto, Forma::Fraccion);
+        return Escalar(NumeroDeTexto(texto), texto, Forma::NoEntero);
     }
     bool number_float(double, const std::string& texto) {
-        return Escalar(profundidad_ == 1 ? NumeroDeTexto(texto) : Valor(), texto, Forma::Fraccion);
+        return Escalar(profundidad_ == 1 ? NumeroDeTexto(texto) : Valor(), texto, Forma::NoEntero);
     }
     bool string(std::string& texto) { return Escalar(Valor(), texto, Forma::Texto); }
     bool binary(Json::binary_t&) { return true; }  // never in JSON text
@@ -143,7 +144,8 @@ public:
     }
 
 private:
-    enum class Forma { Nulo, Logico, Entero, Fraccion, Texto };
+    // NoEntero: a number with a fraction or an exponent, or one beyond 64 bits.
+    enum class Forma { Nulo, Logico, Entero, NoEntero, Texto };
 
     bool Abrir(char c) {
         if (profundidad_ == 0) {
@@ -212,7 +214,7 @@ private:
                 if (tipo == TipoColumna::Auto || tipo == TipoColumna::Logico) v = std::move(natural);
                 break;
             case Forma::Entero:
-            case Forma::Fraccion:
+            case Forma::NoEntero:
                 if (tipo == TipoColumna::Auto || tipo == TipoColumna::Numero ||
                     (tipo == TipoColumna::Entero && forma == Forma::Entero))
                     v = std::move(natural);
