@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,35 @@ TEST(ValorHash, TruncatedHashAnswersAsOneBuiltShort) {
             esperado.Asignar("nueva", Valor::Entero(-1));
         }
     }
+}
+
+// A stamp stands for unchanged contents: every way to change a hash moves
+// it, reading does not, and no two hashes share one.
+TEST(ValorHash, StampMovesWithEveryChange) {
+    const std::vector<std::pair<const char*, std::function<void(ValorHash&)>>> cambios = {
+        {"assign new", [](ValorHash& h) { h.Asignar("z", Valor()); }},
+        {"assign same key", [](ValorHash& h) { h.Asignar("a", Valor::Entero(1)); }},
+        {"value in place", [](ValorHash& h) { h.ValorEn(0) = Valor::Entero(2); }},
+        {"mutable look-up", [](ValorHash& h) { *h.Buscar("a") = Valor::Entero(3); }},
+        {"mutable look-up by value", [](ValorHash& h) { *h.Buscar(Valor::Texto("a")) = Valor::Entero(3); }},
+        {"delete", [](ValorHash& h) { h.Borrar("a"); }},
+        {"empty", [](ValorHash& h) { h.Vaciar(); }},
+        {"truncate", [](ValorHash& h) { h.Truncar(0); }},
+        {"copy assignment", [](ValorHash& h) { h = ValorHash(); }},
+    };
+    for (const auto& [nombre, cambio] : cambios) {
+        ValorHash h;
+        h.Asignar("a", Valor::Entero(1));
+        const ValorHash::Sello antes = h.SelloActual();
+        static_cast<const ValorHash&>(h).Buscar("a");
+        h.BuscarSinCaja("A");
+        EXPECT_EQ(h.SelloActual(), antes) << nombre;
+        cambio(h);
+        EXPECT_NE(h.SelloActual(), antes) << nombre;
+    }
+    ValorHash a, b;
+    EXPECT_NE(a.SelloActual(), b.SelloActual());
+    EXPECT_NE(a.Copiar()->SelloActual(), a.SelloActual());
 }
 
 // Releasing a deeply nested value must not recurse once per level.
