@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,17 @@ TEST(ValorHash, StampMovesWithEveryChange) {
     ValorHash a, b;
     EXPECT_NE(a.SelloActual(), b.SelloActual());
     EXPECT_NE(a.Copiar()->SelloActual(), a.SelloActual());
+}
+
+// A text too large to allocate raises bad_alloc and leaves nothing behind
+// for a destructor to free.
+TEST(Valor, FailedTextAllocationRaisesCleanly) {
+    const char c = 'x';
+    const std::string_view enorme(&c, std::size_t{1} << 62);  // never read: the allocation fails first
+    EXPECT_THROW(Valor::Texto(enorme), std::bad_alloc);
+    Valor v = Valor::Texto("antes");
+    EXPECT_THROW(v = Valor::Texto(enorme), std::bad_alloc);
+    EXPECT_EQ(v.ComoTexto(), "antes");
 }
 
 // Releasing a deeply nested value must not recurse once per level.
