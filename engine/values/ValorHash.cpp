@@ -1,13 +1,13 @@
 #include "values/ValorHash.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
+#include "values/internal/CopiaProfunda.h"
 #include "values/internal/Liberacion.h"
 #include "values/ValorArray.h"
 
@@ -385,20 +385,6 @@ const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
 
 Ref<ValorHash> ValorHash::Copiar() const { return Crear<ValorHash>(*this); }
 
-Ref<ValorHash> ValorHash::CopiarProfundo() const {
-    auto copia = Crear<ValorHash>();
-    copia->entradas_.reserve(entradas_.size());
-    for (const Entrada& e : entradas_) {
-        if (e.second.EsArray()) {
-            copia->entradas_.emplace_back(e.first, Valor::Array(e.second.ComoArray().CopiarProfundo()));
-        } else if (e.second.EsHash()) {
-            copia->entradas_.emplace_back(e.first, Valor::Hash(e.second.ComoHash().CopiarProfundo()));
-        } else {
-            copia->entradas_.push_back(e);
-        }
-    }
-    if (copia->entradas_.size() > kUmbralIndice) copia->ReconstruirIndice();
-    return copia;
-}
+Ref<ValorHash> ValorHash::CopiarProfundo() const { return detalle::CopiarHashProfundo(*this); }
 
 }  // namespace ovrin

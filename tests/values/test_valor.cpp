@@ -290,6 +290,42 @@ TEST(Valor, FailedTextAllocationRaisesCleanly) {
     EXPECT_EQ(v.ComoTexto(), "antes");
 }
 
+// Deep copies walk a work list: any depth fits the stack, a container met on
+// two branches is copied twice, and one that holds itself is refused.
+TEST(Valor, DeepCopiesOfDeepSharedAndCyclicContainers) {
+    Valor raiz = Valor::NuevoHash();
+    Valor actual = raiz;
+    for (int i = 0; i < 300000; ++i) {
+        Valor hijo = (i % 2 == 0) ? Valor::NuevoArray() : Valor::NuevoHash();
+        if (actual.EsHash()) {
+            actual.ComoHash().Asignar("h", hijo);
+        } else {
+            actual.ComoArray().Agregar(hijo);
+        }
+        actual = hijo;
+    }
+    auto copia = raiz.ComoHash().CopiarProfundo();
+    EXPECT_FALSE(copia->Obtener("h").MismaInstancia(raiz.ComoHash().Obtener("h")));
+
+    Valor compartido = Valor::NuevoHash();
+    compartido.ComoHash().Asignar("x", Valor::Entero(1));
+    Valor lista = Valor::NuevoArray();
+    lista.ComoArray().Agregar(compartido);
+    lista.ComoArray().Agregar(compartido);
+    auto dos = lista.ComoArray().CopiarProfundo();
+    ASSERT_EQ(dos->Tamano(), 2u);
+    EXPECT_FALSE(dos->Elementos()[0].MismaInstancia(dos->Elementos()[1]));
+    EXPECT_EQ(dos->Elementos()[1].ComoHash().Obtener("x").ComoEntero(), 1);
+
+    Valor ciclo = Valor::NuevoHash();
+    Valor dentro = Valor::NuevoArray();
+    ciclo.ComoHash().Asignar("a", dentro);
+    dentro.ComoArray().Agregar(ciclo);
+    EXPECT_THROW(ciclo.ComoHash().CopiarProfundo(), ErrorOvrin);
+    EXPECT_THROW(dentro.ComoArray().CopiarProfundo(), ErrorOvrin);
+    dentro.ComoArray().Vaciar();  // breaks the cycle so that both are freed
+}
+
 // Releasing a deeply nested value must not recurse once per level.
 TEST(Valor, DeeplyNestedContainersReleaseWithoutRecursion) {
     Valor raiz = Valor::NuevoArray();
