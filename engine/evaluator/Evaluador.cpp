@@ -40,6 +40,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::Init(const Valor& opciones, Ref<TFuncFor
     hEstadoEjecucion = EstadoEjecucionPorDefecto().RefHash();
     hFormulaPlanCache = HashNuevo();
     hExecutablePlanCache = HashNuevo();
+    textosHondos_.clear();
     hResolvedVariableCache = HashNuevo();
     cLastError.clear();
     oFuncFormulas = std::move(biblioteca);
@@ -65,6 +66,7 @@ Valor TEvaluadorFormulas::End() {
     hEstadoEjecucion = HashNuevo();
     hFormulaPlanCache = HashNuevo();
     hExecutablePlanCache = HashNuevo();
+    textosHondos_.clear();
     hResolvedVariableCache = HashNuevo();
     if (oFuncFormulas) oFuncFormulas->End();
     oFuncFormulas = nullptr;
@@ -149,9 +151,8 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     // as an invalid operand keeps the recursion off the end of the stack.
     if (nivel.Excedido()) return ErrorExpresion(t);
     if (usarNativo_) return EvaluarCompilado(Compilar(t), variables);
-    if (profundidad_ <= kProfundidadPlan) {
-        if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
-    }
+    if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
+    if (DemasiadoHondo(t)) return ErrorExpresion(t);
     Valor registro = Clasificar(t);
     return EvaluarClasificado(t, registro.ComoHash(), variables);
 }

@@ -50,9 +50,18 @@ Valor TEvaluadorFormulas::CompileFormulaPlan(const Valor& formula) {
 
 Valor TEvaluadorFormulas::PlanCompilado(std::string_view clave) {
     if (const Valor* hecho = hExecutablePlanCache->Buscar(clave)) return hecho->EsHash() ? *hecho : Valor();
+    planHondo_ = false;
     Valor plan = ConstruirPlan(clave, 0);
+    if (planHondo_) {
+        plan = Valor();
+        textosHondos_.emplace(clave);
+    }
     hExecutablePlanCache->Asignar(clave, plan.EsHash() ? plan : Valor::Logico(false));
     return plan;
+}
+
+bool TEvaluadorFormulas::DemasiadoHondo(std::string_view clave) const {
+    return !textosHondos_.empty() && textosHondos_.count(std::string(clave)) > 0;
 }
 
 Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
@@ -61,9 +70,12 @@ Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
 }
 
 Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad) {
-    // A text nested deeper than this has no plan; the interpretive path
-    // then answers it (and stops at its own depth limit).
-    if (profundidad > kProfundidadPlan) return Valor();
+    // Too tall: the whole formula answers the nesting error (see
+    // kProfundidadMaxima).
+    if (profundidad > kProfundidadMaxima) {
+        planHondo_ = true;
+        return Valor();
+    }
     const std::string_view t = escaner::QuitarParentesis(texto);
     const Valor registro = Clasificar(t);
     const ValorHash& r = registro.ComoHash();

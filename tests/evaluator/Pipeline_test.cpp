@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Ayuda.h"
+#include "evaluator/internal/Nativo.h"
 
 namespace ovrin {
 namespace {
@@ -179,6 +180,36 @@ TEST_F(Pipeline, AnidamientoProfundoNoAgotaLaPila) {
     Valor u = ev->Evaluar(T("VAR.V0"), vars);
     EXPECT_TRUE(u.EsTexto());
     EXPECT_EQ(ev->hVariablesResolviendo->Tamano(), 0u);
+}
+
+// A formula keeps its meaning however deep it is nested, up to the one
+// nesting limit; past it, the whole formula answers the nesting error. Both
+// paths agree.
+TEST_F(Pipeline, AnidarNoCambiaElSignificado) {
+    auto envolver = [](int n, std::string_view centro) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "Upper(";
+        s += centro;
+        s += std::string(static_cast<std::size_t>(n), ')');
+        return s;
+    };
+    for (bool nativo : {true, false}) {
+        auto e = Crear<TEvaluadorFormulas>();
+        e->Create();
+        prueba_interna::UsarNativo(*e, nativo);
+        for (std::string_view centro : {"NOEXISTE .OR. 1 == 2", "1 == 1 .AND. 'a' $ 'abc'"}) {
+            const Valor uno = e->Evaluar(T(envolver(1, centro)), Valor());
+            const std::string errorUno = e->cLastError;
+            for (int n : {10, 98, 190}) {
+                const Valor r = e->Evaluar(T(envolver(n, centro)), Valor());
+                EXPECT_EQ(Mostrar(r), Mostrar(uno)) << n << " levels, native " << nativo;
+                EXPECT_EQ(e->cLastError, errorUno) << n << " levels, native " << nativo;
+            }
+            const Valor hondo = e->Evaluar(T(envolver(250, centro)), Valor());
+            EXPECT_TRUE(Mostrar(hondo).starts_with("C:[Expresion no valida: Upper(Upper(")) << Mostrar(hondo).substr(0, 40);
+            EXPECT_TRUE(e->cLastError.starts_with("[Expresion no valida: Upper(Upper("));
+        }
+    }
 }
 
 TEST_F(Pipeline, LasFormulasLargasCuestanLoQueMiden) {
