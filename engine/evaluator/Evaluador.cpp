@@ -75,9 +75,10 @@ Valor TEvaluadorFormulas::End() {
     return Valor();
 }
 
-void TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
+TEvaluadorFormulas& TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
     hOpciones = opciones.EsHash() ? opciones.RefHash() : HashNuevo();
     ClearResolvedVariableCache();
+    return *this;
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> biblioteca) {
@@ -114,7 +115,10 @@ bool TEvaluadorFormulas::EsResultadoError(const Valor&, const Valor&) { return !
 
 Valor TEvaluadorFormulas::GetLastError() { return Valor::Texto(cLastError); }
 
-void TEvaluadorFormulas::ResetLastError() { cLastError.clear(); }
+TEvaluadorFormulas& TEvaluadorFormulas::ResetLastError() {
+    cLastError.clear();
+    return *this;
+}
 
 Valor TEvaluadorFormulas::ErrorValue(const Valor& mensaje) {
     cLastError = ovrin::ValorAString(mensaje);

@@ -37,7 +37,7 @@ Valor TEvaluadorFormulas::EstadoEjecucionPorDefecto() {
     return r;
 }
 
-void TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
+TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
     // The context calls this before evaluations, so the defaults are built
     // once and copied (the merge of the defaults with the state, in place).
     if (!estadoPorDefecto_) estadoPorDefecto_ = EstadoEjecucionPorDefecto().RefHash();
@@ -102,6 +102,7 @@ void TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
     }
     hEstadoEjecucion = std::move(r);
     ClearResolvedVariableCache();
+    return *this;
 }
 
 bool TEvaluadorFormulas::EsMotor(std::string_view nombre) const {

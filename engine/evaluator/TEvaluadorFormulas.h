@@ -82,14 +82,14 @@ public:
     Valor End();
     // Options become `opciones` when it is a hash, else a new empty hash;
     // clears the resolved-variable cache.
-    void SetOpciones(const Valor& opciones) override;
+    TEvaluadorFormulas& SetOpciones(const Valor& opciones) override;
     TEvaluadorFormulas& SetFuncFormulas(Ref<TFuncFormulas> biblioteca);
     // The library held by an object value; anything else sets nil.
     TEvaluadorFormulas& SetFuncFormulas(const Valor& biblioteca);
     // State = defaults merged with `estado` (extra keys kept); clears the
     // resolved-variable cache.
-    void SetEstadoEjecucion(const Valor& estado) override;
-    void ClearResolvedVariableCache() override;
+    TEvaluadorFormulas& SetEstadoEjecucion(const Valor& estado) override;
+    TEvaluadorFormulas& ClearResolvedVariableCache() override;
 
     // --- Evaluation entries ------------------------------------------------------
     // Clears `cLastError`, then EvaluarFormula.
@@ -104,7 +104,7 @@ public:
     // Whether `cLastError` is set (the arguments are ignored).
     bool EsResultadoError(const Valor& a = Valor(), const Valor& b = Valor()) override;
     Valor GetLastError() override;
-    void ResetLastError() override;
+    TEvaluadorFormulas& ResetLastError() override;
 
     // --- Plans -------------------------------------------------------------------
     // The cached plan of the formula text (built once), or nil.

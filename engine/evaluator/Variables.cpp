@@ -115,7 +115,7 @@ Valor TEvaluadorFormulas::NoEncontrada(std::string_view nombre) {
     return ErrorTexto(std::move(m));
 }
 
-void TEvaluadorFormulas::ClearResolvedVariableCache() {
+TEvaluadorFormulas& TEvaluadorFormulas::ClearResolvedVariableCache() {
     // Called on every change of the context's variables: a cache nobody else
     // holds is emptied in place rather than replaced.
     if (hResolvedVariableCache && hResolvedVariableCache->Referencias() == 1) {
@@ -123,6 +123,7 @@ void TEvaluadorFormulas::ClearResolvedVariableCache() {
     } else {
         hResolvedVariableCache = Crear<ValorHash>();
     }
+    return *this;
 }
 
 }  // namespace ovrin
