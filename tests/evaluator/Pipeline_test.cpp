@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "Ayuda.h"
 #include "evaluator/internal/Nativo.h"
@@ -212,20 +212,27 @@ TEST_F(Pipeline, AnidarNoCambiaElSignificado) {
     }
 }
 
+// CPU time of this thread: other processes on a busy machine do not count.
+double TiempoDeCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST_F(Pipeline, LasFormulasLargasCuestanLoQueMiden) {
     auto tiempo = [&](int terminos, std::string_view op) {
         std::string f = "1";
         for (int i = 1; i < terminos; ++i) f.append(op).append("1");
         auto e = Crear<TEvaluadorFormulas>();
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = TiempoDeCpu();
         Valor r = e->Evaluar(T(f), Valor());
-        auto t1 = std::chrono::steady_clock::now();
+        const double t1 = TiempoDeCpu();
         if (op == "+") {
             EXPECT_EQ(Mostrar(r), "N:" + std::to_string(terminos));
         } else if (op == "*") {
             EXPECT_EQ(Mostrar(r), "N:1");
         }
-        return std::chrono::duration<double>(t1 - t0).count();
+        return t1 - t0;
     };
     // The best of three runs, so that a busy machine does not decide.
     auto mejor = [&](int terminos, std::string_view op) {
