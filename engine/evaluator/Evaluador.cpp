@@ -1,4 +1,5 @@
 // Lifecycle, evaluation entries and the interpretive pipeline.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,18 @@ Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) 
 }
 
 Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
-    std::string almacen;
-    return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+    try {
+        std::string almacen;
+        return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        return MemoriaAgotada();
+    }
+}
+
+Valor TEvaluadorFormulas::MemoriaAgotada() {
+    // The value being built has been freed by now: the formula fails with an
+    // error value and the evaluator, and whoever called it, go on.
+    return ErrorTexto("[Limite de evaluacion excedido: memoria agotada]");
 }
 
 Valor TEvaluadorFormulas::ResolverTexto(const Valor& formula, const Valor& variables) {

@@ -1,6 +1,7 @@
 // Operators, comparison and truth.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -355,7 +356,12 @@ bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& va
 
 Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
     std::string almacen;
-    Motivo m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    Motivo m = Motivo::NoValida;
+    try {
+        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        MemoriaAgotada();
+    }
     Valor r = Valor::NuevoHash();
     ValorHash& h = r.ComoHash();
     h.Asignar("lVisible", Valor::Logico(m == Motivo::Cumple));
@@ -366,9 +372,14 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 }
 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
-    std::string almacen;
-    return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
-           Motivo::Cumple;
+    try {
+        std::string almacen;
+        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+               Motivo::Cumple;
+    } catch (const std::bad_alloc&) {
+        MemoriaAgotada();
+        return false;
+    }
 }
 
 }  // namespace ovrin

@@ -1,5 +1,6 @@
 // Executable formula plans: trees of ValorHash nodes built once per text
 // from its classification.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -169,14 +170,18 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 // --- Evaluating ----------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
-    if (!plan.EsHash()) return Valor();
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
-    if (usarNativo_ && profundidad_ == 0) {
-        const nativo::Almacen& a = Nativos();
-        auto it = a.porPlan.find(&plan.ComoHash());
-        if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+    try {
+        if (!plan.EsHash()) return Valor();
+        const Valor& vars = variables.EsHash() ? variables : vacio_;
+        if (usarNativo_ && profundidad_ == 0) {
+            const nativo::Almacen& a = Nativos();
+            auto it = a.porPlan.find(&plan.ComoHash());
+            if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+        }
+        return EvaluarNodo(plan.ComoHash(), vars);
+    } catch (const std::bad_alloc&) {
+        return MemoriaAgotada();
     }
-    return EvaluarNodo(plan.ComoHash(), vars);
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {

@@ -271,6 +271,8 @@ private:
     // Plans: the cached plan of an unwrapped text (nullptr when it has
     // none), plan-node evaluation, and the reset of compiled forms.
     Valor PlanCompilado(std::string_view texto);
+    // The error value of a formula that ran out of memory.
+    Valor MemoriaAgotada();
     // Whether the text's plan was refused for its height.
     bool DemasiadoHondo(std::string_view texto) const;
     Valor ConstruirPlan(std::string_view texto, int profundidad);
