@@ -43,18 +43,37 @@ std::size_t Distancia(std::string_view a, std::string_view b, std::size_t tope) 
 
 // --- Names -----------------------------------------------------------------------------
 
+std::uint64_t Nombres::NuevaVersion() noexcept {
+    static std::atomic<std::uint64_t> contador{0};
+    return ++contador;
+}
+
+void Nombres::Completos(bool si) {
+    completos_ = si;
+    version_ = NuevaVersion();
+}
+
 void Nombres::Agregar(std::string_view nombre, Clase clase) {
     nombres_[Clave(nombre)] = {std::string(RecortarAmbos(nombre)), clase};
+    version_ = NuevaVersion();
 }
 
-void Nombres::AgregarPrefijo(std::string_view prefijo) { prefijos_.push_back(Clave(prefijo)); }
+void Nombres::AgregarPrefijo(std::string_view prefijo) {
+    prefijos_.push_back(Clave(prefijo));
+    version_ = NuevaVersion();
+}
 
-void Nombres::AgregarVariableUsuario(std::string_view nombre, std::string_view formula) {
+void Nombres::AgregarVariableUsuario(std::string_view nombre, std::string_view formula, bool conValor) {
     usuario_.emplace_back(std::string(nombre), std::string(formula));
     usuarioClaves_.insert(Clave(nombre));
+    if (!conValor) sinValor_.insert(Clave(nombre));
+    version_ = NuevaVersion();
 }
 
-void Nombres::AgregarAcumulador(std::string_view nombre) { acumuladores_.insert(Clave(nombre)); }
+void Nombres::AgregarAcumulador(std::string_view nombre) {
+    acumuladores_.insert(Clave(nombre));
+    version_ = NuevaVersion();
+}
 
 bool Nombres::EsAcumulador(std::string_view nombre) const { return acumuladores_.count(Clave(nombre)) != 0; }
 
@@ -69,8 +88,8 @@ bool Nombres::Conoce(std::string_view nombre, Clase* clase) const {
         if (clase) *clase = Clase::Numero;
         return true;
     }
-    const std::string_view sinPrefijo = Empieza(c, "VAR.") ? std::string_view(c).substr(4) : std::string_view(c);
-    if (usuarioClaves_.count(std::string(sinPrefijo))) return true;
+    if (Empieza(c, "VAR.") && usuarioClaves_.count(c.substr(4))) return true;
+    if (usuarioClaves_.count(c) && !sinValor_.count(c)) return true;
     for (const std::string& p : prefijos_) {
         if (Empieza(c, p)) return true;
     }
@@ -137,9 +156,8 @@ const std::vector<Codigo>& Codigos() {
 
 struct Diagnosticador::Estado {
     detalle::Entorno entorno;
-    // The user variables' kinds and cycles, for one version of one name list.
-    const Nombres* nombres = nullptr;
-    std::vector<std::pair<std::string, std::string>> usuarioVisto;
+    // The user variables' kinds and cycles, for one version of a name list.
+    std::uint64_t version = 0;
     detalle::AnalisisUsuario usuario;
 };
 
@@ -173,10 +191,9 @@ void Ubicar(std::string_view formula, Hallazgo& h) {
 
 std::vector<Hallazgo> Diagnosticador::Revisar(std::string_view formula, const Nombres& nombres, Uso uso) {
     detalle::Entorno& en = e_->entorno;
-    if (e_->nombres != &nombres || e_->usuarioVisto != nombres.VariablesUsuario()) {
-        e_->nombres = &nombres;
-        e_->usuarioVisto = nombres.VariablesUsuario();
+    if (e_->version != nombres.Version()) {
         e_->usuario = detalle::AnalizarUsuario(en, nombres);
+        e_->version = nombres.Version();
     }
     en.usuario = &e_->usuario;
     std::vector<Hallazgo> r;

@@ -49,12 +49,14 @@ public:
     // for a source whose columns could not be read.
     void AgregarPrefijo(std::string_view prefijo);
     // A user variable: its value under NAME, its formula under VAR.NAME.
-    void AgregarVariableUsuario(std::string_view nombre, std::string_view formula);
+    // Without `conValor` only VAR.NAME is known: the run gives each user
+    // variable's value in order, so a later one's is not there yet.
+    void AgregarVariableUsuario(std::string_view nombre, std::string_view formula, bool conValor = true);
     // An accumulator: a number under SUM.NAME.
     void AgregarAcumulador(std::string_view nombre);
     // When false, a name outside the list is not reported (the caller does
     // not know every name).
-    void Completos(bool si) { completos_ = si; }
+    void Completos(bool si);
 
     bool SonCompletos() const noexcept { return completos_; }
     // Whether the name is known, and its kind.
@@ -64,13 +66,18 @@ public:
     bool EsAcumulador(std::string_view nombre) const;
     // A known name close to `nombre` (for "did you mean"), or "".
     std::string Parecido(std::string_view nombre) const;
+    // Changes with every change of the list (copies share it until then).
+    std::uint64_t Version() const noexcept { return version_; }
 
 private:
+    static std::uint64_t NuevaVersion() noexcept;
+    std::uint64_t version_ = NuevaVersion();
     bool completos_ = true;
     std::map<std::string, std::pair<std::string, Clase>> nombres_;  // upper-cased -> as given, kind
     std::set<std::string> acumuladores_;                              // upper-cased names
     std::vector<std::string> prefijos_;                               // upper-cased
     std::set<std::string> usuarioClaves_;                             // upper-cased user variable names
+    std::set<std::string> sinValor_;                                  // of those, the ones without NAME
     std::vector<std::pair<std::string, std::string>> usuario_;
 };
 

@@ -168,10 +168,10 @@ Abstracto Recorrido::Motor(const escaner::Corte& c, std::string_view clave) {
     if (!f) {
         // A leading part of an engine function's name reaches the engine,
         // which answers it as not implemented.
-        std::string m = "no function " + Cita(nombre);
+        std::string m = "no function " + Citado(nombre);
         for (std::string_view completo : motor::Nombres()) {
             if (completo.substr(0, clave.size()) == clave) {
-                if (const FirmaMotor* g = FirmaMotorDe(completo)) m += " (did you mean " + std::string(g->nombre) + "?)";
+                if (const FirmaMotor* g = FirmaMotorDe(completo)) m += " (did you mean '" + std::string(g->nombre) + "'?)";
                 break;
             }
         }
@@ -214,14 +214,14 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
     const int fila = TFuncFormulas::BuscarFuncion(nombre);
     const FirmaFuncion* f = FirmaDeFila(fila);
     if (!f) {
-        std::string m = "unknown function " + Cita(escrito);
+        std::string m = "unknown function " + Citado(escrito);
         const std::string clave = AMayusculas(nombre);
         if (clave == "NOT") {
             m += " (a negation is written NOT x, .NOT. x or !x)";
         } else if (clave == "AND" || clave == "OR") {
             m += " (write a .AND. b, a .OR. b)";
         } else if (const std::string parecido = Sugerencia(clave); !parecido.empty()) {
-            m += " (did you mean " + parecido + "?)";
+            m += " (did you mean '" + parecido + "'?)";
         }
         Informar(escrito, Severidad::Error, "E-FUNC",
                  m + ": the engine gives [Funcion no implementada: " + Cita(nombre) + "]");
@@ -262,7 +262,7 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
             const std::string_view donde = !c.partes[i].empty() ? a.texto : c.partes[i].data() ? c.partes[i] : escrito;
             Informar(donde, Severidad::Error, "E-TYPE",
                      "argument " + std::to_string(i + 1) + " of " + std::string(f->nombre) + " must be " +
-                         std::string(QueDebeSer(req)) + ", and " + (a.texto.empty() ? std::string("''") : Cita(a.texto)) +
+                         std::string(QueDebeSer(req)) + ", and " + (a.texto.empty() ? std::string("''") : Citado(a.texto)) +
                          (a.conValor ? std::string(" is not") : " is " + std::string(NombreClase(a.clase))) +
                          ": the call always gives " + std::string(f->error));
             r.falla = true;
@@ -274,7 +274,7 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
     for (const Abstracto& a : argumentos) {
         if (a.puedeFallar.empty() || a.falla) continue;
         Informar(a.texto, Severidad::Aviso, "W-ERRFLOW",
-                 "'" + Cita(a.texto) + "' may give the error value " + a.puedeFallar + ", which " +
+                 Citado(a.texto) + " may give the error value " + a.puedeFallar + ", which " +
                      std::string(f->nombre) + " would take as a text");
     }
     if (f->resultado == ResultadoFuncion::Cualquiera && !argumentos.empty()) {

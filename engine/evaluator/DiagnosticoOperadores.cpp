@@ -70,15 +70,15 @@ Abstracto Recorrido::Comparacion(const escaner::Corte& c) {
         escaner::Cortar(derechaSola, otro);
         if (otro.tipo == escaner::Corte::Tipo::Comparacion) {
             Informar(k.operador, Severidad::Aviso, "W-CHAIN",
-                     "comparisons do not chain: the engine compares " + Cita(k.izquierda) + " with the logical " +
-                         Cita(k.derecha) + "; join two comparisons with .AND.");
+                     "comparisons do not chain: the engine compares " + Citado(k.izquierda) + " with the logical " +
+                         Citado(k.derecha) + "; join two comparisons with .AND.");
         }
     }
     if (r.falla) return r;
     for (Abstracto* lado : {&izquierda, &derecha}) {
         if (!lado->puedeFallar.empty()) {
             Informar(lado->texto, Severidad::Aviso, "W-ERRFLOW",
-                     "'" + Cita(lado->texto) + "' may give the error value " + lado->puedeFallar +
+                     Citado(lado->texto) + " may give the error value " + lado->puedeFallar +
                          ", which this comparison would take as a text");
         }
     }
@@ -89,7 +89,7 @@ Abstracto Recorrido::Comparacion(const escaner::Corte& c) {
     if ((fechaValor(a) && texto(b)) || (fechaValor(b) && texto(a))) {
         const Abstracto& fecha = fechaValor(a) ? izquierda : derecha;
         Informar(k.operador, Severidad::Aviso, "W-DATECMP",
-                 "a date and a text are never equal: " + Cita(fecha.texto) +
+                 "a date and a text are never equal: " + Citado(fecha.texto) +
                      " is a date value; compare DToS(" + Cita(fecha.texto) + ") with a yyyymmdd text");
         return r;
     }
@@ -149,8 +149,8 @@ Abstracto Recorrido::Suma(std::string_view t, const escaner::Corte& c) {
     r.clase = todosNumeros ? K::Numero : algunoNoNumero ? K::Texto : K::Desconocida;
     if (fecha && numero && !r.falla) {
         Informar(numero->texto, Severidad::Aviso, "W-JOIN",
-                 "'+' adds only numbers: " + Cita(fecha->texto) + " is " + std::string(NombreClase(fecha->clase)) +
-                     ", so the engine writes " + Cita(numero->texto) + " after its text; add days with AddDays(" +
+                 "'+' adds only numbers: " + Citado(fecha->texto) + " is " + std::string(NombreClase(fecha->clase)) +
+                     ", so the engine writes " + Citado(numero->texto) + " after its text; add days with AddDays(" +
                      Cita(fecha->texto) + ", " + Cita(numero->texto) + ")");
     }
     return r;
@@ -166,10 +166,11 @@ Abstracto Recorrido::Aritmetica(std::string_view t, const escaner::Corte& c) {
     // Operator bytes standing between two kept operands (or before the
     // first, or after the last) beyond the one the engine applies.
     auto hueco = [&](std::size_t desde, std::size_t hasta, bool extremo) {
-        std::size_t operadores = 0, primero = hasta;
+        std::size_t operadores = 0, primero = hasta, ultimo = hasta;
         for (std::size_t i = desde; i < hasta; ++i) {
             if (t[i] == '-' || t[i] == '*' || t[i] == '/') {
                 if (operadores++ == 0) primero = i;
+                ultimo = i;
             }
         }
         const std::size_t base = Desde(t);
@@ -178,7 +179,7 @@ Abstracto Recorrido::Aritmetica(std::string_view t, const escaner::Corte& c) {
                        "an operand is missing beside '" + std::string(1, t[primero]) +
                            "': the engine skips the operator");
         } else if (!extremo && operadores > 1) {
-            InformarEn(base + primero, hasta - primero, Severidad::Aviso, "W-OPS",
+            InformarEn(base + primero, ultimo - primero + 1, Severidad::Aviso, "W-OPS",
                        "two operators in a row: the engine skips the empty operand between them and applies the "
                        "last one ('2 ** 10' is 20)");
         }
@@ -227,7 +228,7 @@ Abstracto Recorrido::Aritmetica(std::string_view t, const escaner::Corte& c) {
             const Abstracto& otro = culpable == &o ? previo : o;
             std::string m = std::string("'") + op + "' needs numbers";
             if (op == '-') m += ", or two dates for a difference in days";
-            m += ": " + Cita(culpable->texto) + " is " + std::string(NombreClase(culpable->clase));
+            m += ": " + Citado(culpable->texto) + " is " + std::string(NombreClase(culpable->clase));
             if (op == '-' && EsFecha(otro.clase)) m += "; to go back in days use AddDays(date, -n)";
             Informar(culpable->texto, Severidad::Error, "E-TYPE",
                      m + "; the engine gives [Expresion no valida: " + Cita(o.texto) + "]");
@@ -287,7 +288,7 @@ void Recorrido::OperandoInvalido(std::string_view t) {
         InformarEn(base + pila.back(), 1, Severidad::Error, "E-PAREN", "this '(' is never closed" + cola);
     } else if (EsBlanco(t.back())) {
         Informar(t, Severidad::Error, "E-OPERAND",
-                 "'" + Cita(t) + "' ends in a line break or a tab, which the engine does not trim at the end of a "
+                 Citado(t) + " ends in a line break or a tab, which the engine does not trim at the end of a "
                  "piece" + cola);
     } else if (t.back() == '=' && base + t.size() < formula_.size() &&
                (formula_[base + t.size()] == '>' || formula_[base + t.size()] == '<')) {
@@ -317,7 +318,7 @@ void Recorrido::OperandoInvalido(std::string_view t) {
     } else if (dosOperandos) {
         Informar(t, Severidad::Error, "E-OPERAND", "two operands with no operator between them" + cola);
     } else {
-        Informar(t, Severidad::Error, "E-OPERAND", "the engine cannot read '" + Cita(t) + "' as a value" + cola);
+        Informar(t, Severidad::Error, "E-OPERAND", "the engine cannot read " + Citado(t) + " as a value" + cola);
     }
 }
 

@@ -106,6 +106,11 @@ std::string Cita(std::string_view t) {
     return r;
 }
 
+std::string Citado(std::string_view t) {
+    if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front()) return Cita(t);
+    return "'" + Cita(t) + "'";
+}
+
 // --- Reporting -----------------------------------------------------------------------------
 
 Recorrido::Recorrido(Entorno& entorno, const Nombres& nombres, std::string_view formula, std::vector<Hallazgo>* salida)
@@ -234,7 +239,7 @@ Abstracto Recorrido::Literal(std::string_view t) {
     a.clase = ClaseDeValor(a.valor);
     if (a.valor.EsNumero() && t.find(',') != std::string_view::npos) {
         Informar(t, Severidad::Aviso, "W-COMMA",
-                 "'" + Cita(t) + "': a comma is no decimal mark, the engine reads " + ValorAString(a.valor) +
+                 Citado(t) + ": a comma is no decimal mark, the engine reads " + ValorAString(a.valor) +
                      " (write a point)");
     }
     return a;
@@ -297,7 +302,7 @@ Abstracto Recorrido::Operando(std::string_view t) {
         }
         if (igual) {
             Informar(t, Severidad::Aviso, "W-EQ",
-                     "a single '=' is no comparison: the engine reads " + Cita(t) +
+                     "a single '=' is no comparison: the engine reads " + Citado(t) +
                          " as one text from the first quote to the last; compare with ==");
         } else if (t.size() == 1) {
             Informar(t, Severidad::Aviso, "W-QUOTES", "a lone quote: the engine reads it as ''");
@@ -314,7 +319,7 @@ Abstracto Recorrido::Operando(std::string_view t) {
         a.valor = Valor::Logico(*palabra);
         if (nombres_.Conoce(t)) {
             Informar(t, Severidad::Aviso, "W-SHADOW",
-                     "'" + Cita(t) + "' is a truth word for the engine: the name " + Cita(t) + " is never reached");
+                     Citado(t) + " is a truth word for the engine: a name spelt so is never reached");
         }
         return a;
     }
@@ -325,7 +330,7 @@ Abstracto Recorrido::Operando(std::string_view t) {
         a.clase = ClaseDeValor(a.valor);
         if (nombres_.Conoce(t)) {
             Informar(t, Severidad::Aviso, "W-SHADOW",
-                     "'" + Cita(t) + "' is a constant of the engine: the name " + Cita(t) + " is never reached");
+                     Citado(t) + " is a constant of the engine: a name spelt so is never reached");
         }
         return a;
     }
@@ -363,7 +368,7 @@ Abstracto Recorrido::Nombre(std::string_view t) {
             } else {
                 a.clase = K::Texto;
                 Informar(t, Severidad::Aviso, "W-VARCASE",
-                         "'" + Cita(t) + "': only 'VAR.' in capitals evaluates the user variable; written so, the "
+                         Citado(t) + ": only 'VAR.' in capitals evaluates the user variable; written so, the "
                          "engine gives the formula's own text");
             }
         } else if (usuario && usuario->clases.count(clave)) {
@@ -387,7 +392,7 @@ Abstracto Recorrido::Nombre(std::string_view t) {
         if (nombres_.Conoce(var)) return a;
         if (!nombres_.SonCompletos()) return a;
         Informar(t, Severidad::Error, "E-VAR",
-                 "no user variable or accumulator named " + Cita(resto) + ": the engine gives [Expresion no valida: " +
+                 "no user variable or accumulator named " + Citado(resto) + ": the engine gives [Expresion no valida: " +
                      Cita(t) + "]");
         a.falla = true;
         return a;
@@ -395,15 +400,23 @@ Abstracto Recorrido::Nombre(std::string_view t) {
     if (escaner::EsIdentificador(t)) {
         if (EmpiezaExacto(clave, "QZ.COLOR.")) {
             Informar(t, Severidad::Error, "E-CONST",
-                     "the engine has no colour " + Cita(t) + ": it gives [Constante QZ.Color no soportada: " + Cita(t) +
+                     "the engine has no colour " + Citado(t) + ": it gives [Constante QZ.Color no soportada: " + Cita(t) +
                          "]");
             a.falla = true;
             return a;
         }
         if (!nombres_.SonCompletos()) return a;
-        std::string m = "unknown name " + Cita(t);
+        if (usuario && usuario->clases.count(clave)) {
+            Informar(t, Severidad::Error, "E-VAR",
+                     Citado(t) + " has no value yet here: user variables get their values in order and this one "
+                     "comes later (VAR." + Cita(t) + " evaluates its formula): the engine gives [Variable no encontrada: " +
+                         Cita(t) + "]");
+            a.falla = true;
+            return a;
+        }
+        std::string m = "unknown name " + Citado(t);
         const std::string parecido = nombres_.Parecido(t);
-        if (!parecido.empty()) m += " (did you mean " + parecido + "?)";
+        if (!parecido.empty()) m += " (did you mean '" + parecido + "'?)";
         Informar(t, Severidad::Error, "E-VAR", m + ": the engine gives [Variable no encontrada: " + Cita(t) + "]");
         a.falla = true;
         return a;
@@ -422,7 +435,7 @@ void Recorrido::Plegar(Abstracto& a) {
         Valor v = ev.Evaluar(Valor::Texto(a.texto), en_.vacio);
         if (!ev.cLastError.empty()) {
             Informar(a.texto, Severidad::Error, "E-FAILS",
-                     "'" + Cita(a.texto) + "' always gives the error value " + ev.cLastError);
+                     Citado(a.texto) + " always gives the error value " + ev.cLastError);
             a.falla = true;
             ev.ResetLastError();
             return;
@@ -432,7 +445,7 @@ void Recorrido::Plegar(Abstracto& a) {
         a.clase = ClaseDeValor(a.valor);
     } catch (const ErrorOvrin&) {
         Informar(a.texto, Severidad::Error, "E-ORDER",
-                 "'" + Cita(a.texto) + "' orders values that have no order (nil, lists, records): the run stops");
+                 Citado(a.texto) + " orders values that have no order (nil, lists, records): the run stops");
         a.falla = true;
     }
 }

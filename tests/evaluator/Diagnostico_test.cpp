@@ -157,10 +157,10 @@ TEST(Diagnostico, MensajesDicenQueHaraElMotor) {
         const auto h = d.Revisar(f, nombres);
         return h.empty() ? std::string() : h.front().mensaje;
     };
-    EXPECT_EQ(mensaje("Mod(TOTAL, 2)"), "unknown function Mod: the engine gives [Funcion no implementada: MOD]");
+    EXPECT_EQ(mensaje("Mod(TOTAL, 2)"), "unknown function 'Mod': the engine gives [Funcion no implementada: MOD]");
     EXPECT_EQ(mensaje("TOTL * 2"),
-              "unknown name TOTL (did you mean TOTAL?): the engine gives [Variable no encontrada: TOTL]");
-    EXPECT_EQ(mensaje("Pag()"), "no function Pag (did you mean Page?): the engine gives [Funcion no implementada: PAG]");
+              "unknown name 'TOTL' (did you mean 'TOTAL'?): the engine gives [Variable no encontrada: TOTL]");
+    EXPECT_EQ(mensaje("Pag()"), "no function 'Pag' (did you mean 'Page'?): the engine gives [Funcion no implementada: PAG]");
     EXPECT_EQ(mensaje("Left(NOMBRE)"),
               "Left needs 2 arguments (text, count), here 1: it always gives [Funcion Left no valida]");
     EXPECT_EQ(mensaje("VAR.A"), "VAR.A refers back to itself (VAR.A -> VAR.B -> VAR.A): the engine gives "

@@ -13,6 +13,7 @@ int ComandoScript(const ArgumentosComando& args);
 int ComandoEval(const ArgumentosComando& args);
 int ComandoBarcode(const ArgumentosComando& args);
 int ComandoRun(const ArgumentosComando& args);
+int ComandoCheck(const ArgumentosComando& args);
 
 // Exit status of a usage or input fault.
 inline constexpr int kSalidaUso = 2;

@@ -155,5 +155,7 @@ K ClaseDeNombre(Clase c) noexcept;
 std::string_view NombreClase(K k) noexcept;
 // A short quote of a piece for messages ("Left(x...)" past 40 bytes).
 std::string Cita(std::string_view t);
+// The same between single quotes, unless it is a quoted text already.
+std::string Citado(std::string_view t);
 
 }  // namespace ovrin::diagnostico::detalle
