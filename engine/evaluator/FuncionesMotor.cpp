@@ -12,7 +12,7 @@ using K = ResultadoFuncion;
 // maximum, result, summary.
 constexpr std::array<FirmaMotor, 20> kMotor{{
     {"IIF", "IIF", "condition, if true, if false", 0b111, true, 3, K::Cualquiera,
-     "one of two values; only the chosen one is evaluated (IF and COND are the same)"},
+     "one of two values, only the chosen one evaluated; other than 3 arguments fails"},
     {"IF", "IF", "condition, if true, if false", 0b111, true, 3, K::Cualquiera, "the same as IIF"},
     {"COND", "COND", "condition, if true, if false", 0b111, true, 3, K::Cualquiera, "the same as IIF"},
     {"PAGE", "Page", "", 0, false, 0, K::Numero, "the page being printed"},

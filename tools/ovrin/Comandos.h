@@ -14,6 +14,7 @@ int ComandoEval(const ArgumentosComando& args);
 int ComandoBarcode(const ArgumentosComando& args);
 int ComandoRun(const ArgumentosComando& args);
 int ComandoCheck(const ArgumentosComando& args);
+int ComandoFunctions(const ArgumentosComando& args);
 
 // Exit status of a usage or input fault.
 inline constexpr int kSalidaUso = 2;

@@ -24,6 +24,7 @@ Commands:
   barcode   encode a barcode and print or draw it
   run       run a report definition over its data
   check     check the formulas of a report definition before it runs
+  functions list the functions formulas can call
 
 Options:
   -h, --help     show this help (or `ovrin COMMAND --help` for a command)
@@ -86,6 +87,7 @@ int Principal(int argc, char** argv) {
     if (comando == "script") return ComandoScript(resto);
     if (comando == "run") return ComandoRun(resto);
     if (comando == "check") return ComandoCheck(resto);
+    if (comando == "functions") return ComandoFunctions(resto);
     return ErrorDeUso("", "unknown command \"" + std::string(comando) + "\"");
 }
 
