@@ -149,7 +149,7 @@ Abstracto Recorrido::Si(std::string_view t, const escaner::Corte& c) {
     }
     if (escaner::Recortar(c.partes[0]).empty()) {
         Informar(c.partes[0].data() ? c.partes[0] : nombre, Severidad::Aviso, "W-EMPTY",
-                 "an empty condition: the engine takes it as false or as true depending on the rest of the formula");
+                 std::string("an empty condition: the engine takes it as ") + (ConPlan(t) ? "false" : "true"));
     }
     const Abstracto condicion = Condicion(c.partes[0]);
     Condicional cond(*this, true);
@@ -271,6 +271,11 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
         puede = puede || (!a.conValor && PuedeNoCumplir(req, a.clase));
     }
     if (puede && !f->error.empty()) r.puedeFallar = std::string(f->error);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!escaner::Recortar(c.partes[i]).empty()) continue;
+        Informar(c.partes[i].data() ? c.partes[i] : escrito, Severidad::Aviso, "W-EMPTY",
+                 "an empty argument is the text '', not the function's default (Str(5,,2) gives '')");
+    }
     for (const Abstracto& a : argumentos) {
         if (a.puedeFallar.empty() || a.falla) continue;
         Informar(a.texto, Severidad::Aviso, "W-ERRFLOW",

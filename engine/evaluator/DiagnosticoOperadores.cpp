@@ -26,7 +26,7 @@ bool LeeComoFecha(TFuncFormulas* biblioteca, const Valor& v) {
 
 // --- .OR. and .AND. --------------------------------------------------------------------------
 
-Abstracto Recorrido::Logica(const escaner::Corte& c, bool esOr) {
+Abstracto Recorrido::Logica(std::string_view t, const escaner::Corte& c, bool esOr) {
     Abstracto r;
     r.clase = K::Logico;
     r.constante = true;
@@ -36,7 +36,8 @@ Abstracto Recorrido::Logica(const escaner::Corte& c, bool esOr) {
         const std::string_view parte = c.partes[i];
         if (parte.empty()) {
             Informar(parte, Severidad::Aviso, "W-EMPTY",
-                     std::string("an empty part of ") + (esOr ? ".OR." : ".AND.") + ": the engine takes it as true");
+                     std::string("an empty part of ") + (esOr ? ".OR." : ".AND.") + ": the engine takes it as " +
+                         (ConPlan(t) ? "false" : "true"));
         }
         const Abstracto p = Condicion(parte);
         r.constante = r.constante && p.constante;
@@ -47,7 +48,7 @@ Abstracto Recorrido::Logica(const escaner::Corte& c, bool esOr) {
 
 // --- Comparisons --------------------------------------------------------------------------------
 
-Abstracto Recorrido::Comparacion(const escaner::Corte& c) {
+Abstracto Recorrido::Comparacion(std::string_view t, const escaner::Corte& c) {
     const escaner::Comparacion& k = c.comparacion;
     Abstracto izquierda = Formula(k.izquierda);
     Abstracto derecha = Formula(k.derecha);
@@ -59,7 +60,8 @@ Abstracto Recorrido::Comparacion(const escaner::Corte& c) {
         if (lado.empty()) {
             // The view of an empty side points where the side would stand.
             Informar(lado.data() ? lado : k.operador, Severidad::Aviso, "W-EMPTY",
-                     "an empty side of '" + std::string(k.operador) + "': the engine compares with ''");
+                     "an empty side of '" + std::string(k.operador) + "': the engine compares with " +
+                         (ConPlan(t) ? "false" : "''"));
         }
     }
     // The right side cut again at a comparison: a < b < c.
@@ -130,7 +132,8 @@ Abstracto Recorrido::Suma(std::string_view t, const escaner::Corte& c) {
     for (const std::string_view p : c.partes) {
         if (p.empty()) {
             Informar(p.data() ? p : t, Severidad::Aviso, "W-EMPTY",
-                     "an empty part of '+' adds '': the engine joins the parts as texts");
+                     std::string("an empty part of '+' adds ") + (ConPlan(t) ? "false" : "''") +
+                         ": the engine joins the parts as texts");
         }
         partes.push_back(Formula(p));
         r.constante = r.constante && partes.back().constante;

@@ -198,9 +198,9 @@ Abstracto Recorrido::Formula(std::string_view texto) {
             a.falla = negada.falla;
             break;
         }
-        case Tipo::Or: a = Logica(c, true); break;
-        case Tipo::And: a = Logica(c, false); break;
-        case Tipo::Comparacion: a = Comparacion(c); break;
+        case Tipo::Or: a = Logica(t, c, true); break;
+        case Tipo::And: a = Logica(t, c, false); break;
+        case Tipo::Comparacion: a = Comparacion(t, c); break;
         case Tipo::Suma: a = Suma(t, c); break;
         case Tipo::Aritmetica: a = Aritmetica(t, c); break;
         case Tipo::Funcion: a = Llamada(t, c); break;
@@ -424,6 +424,10 @@ Abstracto Recorrido::Nombre(std::string_view t) {
     OperandoInvalido(t);
     a.falla = true;
     return a;
+}
+
+bool Recorrido::ConPlan(std::string_view t) {
+    return !en_.evaluador->CompileFormulaPlan(Valor::Texto(t)).EsNil();
 }
 
 // --- Constant pieces ---------------------------------------------------------------------------

@@ -103,8 +103,8 @@ private:
     Abstracto Condicion(std::string_view texto);
     Abstracto Operando(std::string_view t);
     Abstracto Literal(std::string_view t);
-    Abstracto Logica(const escaner::Corte& c, bool esOr);
-    Abstracto Comparacion(const escaner::Corte& c);
+    Abstracto Logica(std::string_view t, const escaner::Corte& c, bool esOr);
+    Abstracto Comparacion(std::string_view t, const escaner::Corte& c);
     Abstracto Suma(std::string_view t, const escaner::Corte& c);
     Abstracto Aritmetica(std::string_view t, const escaner::Corte& c);
     Abstracto Llamada(std::string_view t, const escaner::Corte& c);
@@ -113,6 +113,9 @@ private:
     Abstracto Biblioteca(const escaner::Corte& c, const std::string& nombre);
     Abstracto Nombre(std::string_view t);
     void OperandoInvalido(std::string_view t);
+    // Whether the engine evaluates the text through an executable plan, where
+    // an empty piece is the truth word "" (false) instead of the text "".
+    bool ConPlan(std::string_view t);
 
     // The value of a constant piece, from the engine; reports the piece when
     // it always fails.
