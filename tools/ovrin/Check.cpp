@@ -36,39 +36,13 @@ Exit status: 0 no errors (no findings at all with --strict), 1 errors,
 2 a usage fault or a definition that is not valid.
 )";
 
-// The formula's line that holds the finding, and a caret line under it.
-// Columns are counted in characters, so UTF-8 texts line up.
-void Senalar(std::ostream& o, std::string_view formula, const diagnostico::Hallazgo& h) {
-    const std::size_t inicio = formula.rfind('\n', h.desplazamiento == 0 ? 0 : h.desplazamiento - 1);
-    const std::size_t desde = (inicio == std::string_view::npos || h.desplazamiento == 0) ? 0 : inicio + 1;
-    std::size_t hasta = formula.find('\n', desde);
-    if (hasta == std::string_view::npos) hasta = formula.size();
-    std::string_view linea = formula.substr(desde, hasta - desde);
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
-    auto caracter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-    std::string marca;
-    const std::size_t columna = h.desplazamiento - desde;
-    for (std::size_t i = 0; i < columna && i < linea.size(); ++i) {
-        if (linea[i] == '\t') marca += '\t';
-        else if (caracter(linea[i])) marca += ' ';
-    }
-    marca += '^';
-    bool primero = true;
-    for (std::size_t i = columna; i < columna + h.longitud && i < linea.size(); ++i) {
-        if (!caracter(linea[i])) continue;
-        if (!primero) marca += '~';
-        primero = false;
-    }
-    o << "    " << Utf8Saneado(linea) << "\n    " << marca << '\n';
-}
-
 void Texto(const informe::Definicion& d, const informe::Revision& r) {
     for (const auto& f : r.formulas) {
         for (const auto& h : f.hallazgos) {
             std::cout << d.fichero << ':' << f.ruta << ':' << h.linea << ':' << h.columna << ": "
                       << (h.severidad == diagnostico::Severidad::Error ? "error" : "warning") << ": "
                       << Utf8Saneado(h.mensaje) << " [" << h.codigo << "]\n";
-            Senalar(std::cout, f.formula, h);
+            SenalarHallazgo(std::cout, f.formula, h);
         }
     }
     if (r.errores + r.avisos > 0) {
@@ -110,6 +84,30 @@ void Json(const informe::Definicion& d, const informe::Revision& r) {
 }
 
 }  // namespace
+
+void SenalarHallazgo(std::ostream& o, std::string_view formula, const diagnostico::Hallazgo& h) {
+    const std::size_t inicio = formula.rfind('\n', h.desplazamiento == 0 ? 0 : h.desplazamiento - 1);
+    const std::size_t desde = (inicio == std::string_view::npos || h.desplazamiento == 0) ? 0 : inicio + 1;
+    std::size_t hasta = formula.find('\n', desde);
+    if (hasta == std::string_view::npos) hasta = formula.size();
+    std::string_view linea = formula.substr(desde, hasta - desde);
+    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    auto caracter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string marca;
+    const std::size_t columna = h.desplazamiento - desde;
+    for (std::size_t i = 0; i < columna && i < linea.size(); ++i) {
+        if (linea[i] == '\t') marca += '\t';
+        else if (caracter(linea[i])) marca += ' ';
+    }
+    marca += '^';
+    bool primero = true;
+    for (std::size_t i = columna; i < columna + h.longitud && i < linea.size(); ++i) {
+        if (!caracter(linea[i])) continue;
+        if (!primero) marca += '~';
+        primero = false;
+    }
+    o << "    " << Utf8Saneado(linea) << "\n    " << marca << '\n';
+}
 
 int ComandoCheck(const ArgumentosComando& args) {
     std::string fichero;

@@ -24,6 +24,7 @@ Commands:
   barcode   encode a barcode and print or draw it
   run       run a report definition over its data
   check     check the formulas of a report definition before it runs
+  explain   show how the engine reads a formula, piece by piece
   functions list the functions formulas can call
 
 Options:
@@ -88,6 +89,7 @@ int Principal(int argc, char** argv) {
     if (comando == "run") return ComandoRun(resto);
     if (comando == "check") return ComandoCheck(resto);
     if (comando == "functions") return ComandoFunctions(resto);
+    if (comando == "explain") return ComandoExplain(resto);
     return ErrorDeUso("", "unknown command \"" + std::string(comando) + "\"");
 }
 
