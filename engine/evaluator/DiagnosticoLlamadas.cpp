@@ -253,10 +253,14 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
     if (r.falla) return r;
     TFuncFormulas& biblioteca = *en_.evaluador->oFuncFormulas;
     bool puede = false;
+    // Str reads its value only for a width above 0 (an absent width is 10).
+    const bool anchoIncierto = f->nombre == "Str" && n >= 2 &&
+                               !(argumentos[1].conValor && ovrin::EsNumerico(argumentos[1].valor) &&
+                                 TextoANumero(ValorAString(argumentos[1].valor)).ComoDoble() >= 1);
     for (std::size_t i = 0; i < n && i < f->requisitos.size(); ++i) {
         const Requisito req = f->requisitos[i];
         Abstracto& a = argumentos[i];
-        if (req == Requisito::Ninguno || a.falla) continue;
+        if (req == Requisito::Ninguno || a.falla || (i == 0 && anchoIncierto)) continue;
         const bool nunca = a.conValor ? !Cumple(biblioteca, req, a.valor) : NuncaCumple(req, a.clase);
         if (nunca) {
             const std::string_view donde = !c.partes[i].empty() ? a.texto : c.partes[i].data() ? c.partes[i] : escrito;

@@ -366,7 +366,15 @@ Abstracto Recorrido::Nombre(std::string_view t) {
             if (EmpiezaExacto(t, "VAR.")) {
                 referencia(t.substr(4), t);
             } else {
+                // The stored formula text itself, known from the definition.
                 a.clase = K::Texto;
+                for (const auto& [nombre, formula] : nombres_.VariablesUsuario()) {
+                    if (AMayusculas(nombre) == clave.substr(4)) {
+                        a.valor = Valor::Texto(formula);
+                        a.conValor = true;
+                        a.clase = ClaseDeValor(a.valor);
+                    }
+                }
                 Informar(t, Severidad::Aviso, "W-VARCASE",
                          Citado(t) + ": only 'VAR.' in capitals evaluates the user variable; written so, the "
                          "engine gives the formula's own text");

@@ -73,7 +73,8 @@ constexpr std::array<FirmaFuncion, 42> kFirmas{{
      "Str(12.5, 8, 2)", "the number right-aligned in a field (10 wide by default)"},
     {"StrTran", "text, search[, replacement[, start[, count]]]", kLibres, 0, 5, K::Texto, "",
      "StrTran('a-b-c', '-', '+')", "occurrences replaced"},
-    {"SubStr", "text, start[, count]", Req(R::Ninguno, R::Numero, R::NumeroONil), 2, 3, K::Texto,
+    // The count of SubStr is read only when the start lies inside the text.
+    {"SubStr", "text, start[, count]", Req(R::Ninguno, R::Numero), 2, 3, K::Texto,
      "[Funcion SubStr no valida]", "SubStr('abcdef', 2, 3)", "characters from a 1-based start"},
     {"Transform", "value, mask", Req(R::NoNil, R::NoNil), 2, 2, K::Texto, "[Funcion Transform no valida]",
      "Transform(1234.5, '@E 9,999.99')", "a number or a date formatted with a mask"},

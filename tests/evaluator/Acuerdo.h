@@ -3,9 +3,12 @@
 //
 // A certain failure (an error finding outside parts the engine may skip)
 // must fail under every binding; a formula without errors must run without
-// an error value under at least one binding. Failing means what the report
-// runner counts: an error value recorded in cLastError, a raised ErrorOvrin,
-// or a user variable that met itself (circularity detection on).
+// an error value under at least one binding, or else fail only in ways that
+// depend on the values (a library function refusing its argument, "-", "*"
+// or "/" meeting a value that is no number): no finite set of bindings can
+// show that no value at all would do. Failing means what the report runner
+// counts: an error value recorded in cLastError, a raised ErrorOvrin, or a
+// user variable that met itself (circularity detection on).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 
 #include "evaluator/Diagnostico.h"
 #include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Corte.h"
+#include "evaluator/internal/Escaner.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
@@ -74,8 +79,21 @@ public:
         return n;
     }
 
+    enum class Fallo { Ninguno, DeValor, DeEstructura };
+
+    struct Cuenta {
+        int fallos = 0;         // bindings under which the formula fails
+        int estructurales = 0;  // of those, failing for no value's sake
+        int pruebas = 0;
+    };
+
     // How many of the tried bindings fail, and how many were tried.
     std::pair<int, int> Fallos(std::string_view formula, diagnostico::Uso uso, std::uint32_t semilla = 1) {
+        const Cuenta c = Contar(formula, uso, semilla);
+        return {c.fallos, c.pruebas};
+    }
+
+    Cuenta Contar(std::string_view formula, diagnostico::Uso uso, std::uint32_t semilla = 1) {
         const std::string mayus = AMayusculas(formula);
         std::vector<std::pair<const NombreDePrueba*, std::vector<Valor>>> usados;
         for (const auto& x : nombres_) {
@@ -85,7 +103,8 @@ public:
         for (const auto& u : usados) total = std::min<std::size_t>(total * u.second.size(), 1u << 20);
         std::mt19937 azar(semilla);
         const std::size_t pruebas = std::min<std::size_t>(total, 96);
-        int fallos = 0;
+        Cuenta cuenta;
+        cuenta.pruebas = static_cast<int>(pruebas);
         for (std::size_t k = 0; k < pruebas; ++k) {
             Valor vars = Valor::NuevoHash();
             std::size_t resto = k;
@@ -109,12 +128,14 @@ public:
             }
             ev_->ClearResolvedVariableCache();
             ev_->ResetLastError();
-            if (Falla(formula, vars, uso)) ++fallos;
+            const Fallo f = Falla(formula, vars, uso);
+            if (f != Fallo::Ninguno) ++cuenta.fallos;
+            if (f == Fallo::DeEstructura) ++cuenta.estructurales;
         }
-        return {fallos, static_cast<int>(pruebas)};
+        return cuenta;
     }
 
-    bool Falla(std::string_view formula, const Valor& vars, diagnostico::Uso uso) {
+    Fallo Falla(std::string_view formula, const Valor& vars, diagnostico::Uso uso) {
         try {
             if (uso == diagnostico::Uso::Condicion) {
                 ev_->ResetLastError();
@@ -123,13 +144,34 @@ public:
                 ev_->Evaluar(Valor::Texto(formula), vars);
             }
         } catch (const ErrorOvrin&) {
-            return true;
+            return Fallo::DeValor;  // ordering values that have no order
         }
-        if (!ev_->cLastError.empty()) return true;
         for (const auto& [clave, valor] : ev_->hResolvedVariableCache->Entradas()) {
-            if (valor.EsTexto() && valor.ComoTexto().find("[Referencia circular") != std::string_view::npos) return true;
+            if (valor.EsTexto() && valor.ComoTexto().find("[Referencia circular") != std::string_view::npos) {
+                return Fallo::DeEstructura;
+            }
         }
-        return false;
+        if (ev_->cLastError.empty()) return Fallo::Ninguno;
+        return DeValor(ev_->cLastError) ? Fallo::DeValor : Fallo::DeEstructura;
+    }
+
+    // Error values that depend on the values met: a library function that
+    // refuses its arguments, an IIF condition that gave an error text, and
+    // "-", "*" or "/" with an operand that reads (as a name, a call, a
+    // literal...) but is no number.
+    static bool DeValor(std::string_view e) {
+        auto empieza = [&](std::string_view p) { return e.substr(0, p.size()) == p; };
+        if (empieza("[Funcion ") && !empieza("[Funcion no implementada")) return true;
+        if (e == "[Expresion no valida]" || empieza("[Formula IIf no valida")) return true;
+        constexpr std::string_view kPieza = "[Expresion no valida: ";
+        if (!empieza(kPieza) || e.back() != ']') return false;
+        const std::string_view pieza = escaner::QuitarParentesis(e.substr(kPieza.size(), e.size() - kPieza.size() - 1));
+        if (pieza.empty()) return true;
+        escaner::Corte c;
+        escaner::Cortar(pieza, c);
+        if (c.tipo != escaner::Corte::Tipo::Argumento) return true;
+        const char q = pieza.front();
+        return escaner::EsIdentificador(pieza) || q == '@' || ((q == '\'' || q == '"') && pieza.back() == q);
     }
 
 private:

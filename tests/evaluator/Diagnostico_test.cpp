@@ -141,6 +141,7 @@ TEST(Diagnostico, ElEvaluadorConfirmaCadaFila) {
     for (const Caso& c : kCasos) {
         const auto h = d.Revisar(c.formula, nombres);
         const auto [fallos, pruebas] = Juez().Fallos(c.formula, Uso::Valor);
+        // The curated rows are all decidable with the bindings tried.
         if (prueba::FallaSegura(h)) {
             EXPECT_EQ(fallos, pruebas) << c.formula;
         }
