@@ -22,23 +22,6 @@ std::string Clave(std::string_view nombre) { return AMayusculas(RecortarAmbos(no
 
 bool Empieza(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
 
-// Edit distance, for "did you mean"; gives up past `tope`.
-std::size_t Distancia(std::string_view a, std::string_view b, std::size_t tope) {
-    if (a.size() > b.size() + tope || b.size() > a.size() + tope) return tope + 1;
-    std::vector<std::size_t> fila(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) fila[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = fila[0];
-        fila[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t antes = fila[j];
-            fila[j] = std::min({fila[j] + 1, fila[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = antes;
-        }
-    }
-    return fila[b.size()];
-}
-
 }  // namespace
 
 // --- Names -----------------------------------------------------------------------------
@@ -101,7 +84,7 @@ std::string Nombres::Parecido(std::string_view nombre) const {
     std::string mejor;
     std::size_t distancia = c.size() <= 4 ? 1 : 2;
     auto probar = [&](const std::string& clave, const std::string& escrito) {
-        const std::size_t d = Distancia(c, clave, distancia);
+        const std::size_t d = detalle::Distancia(c, clave, distancia);
         if (d <= distancia && (mejor.empty() || d < distancia)) {
             mejor = escrito;
             distancia = d;

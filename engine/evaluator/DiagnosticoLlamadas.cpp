@@ -24,22 +24,8 @@ std::string Plural(std::size_t n, std::string_view palabra) {
 std::string Sugerencia(std::string_view clave) {
     std::string mejor;
     std::size_t mejorDistancia = clave.size() <= 4 ? 2 : 3;
-    auto distancia = [](std::string_view a, std::string_view b) {
-        std::vector<std::size_t> fila(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j) fila[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i) {
-            std::size_t diagonal = fila[0];
-            fila[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j) {
-                const std::size_t antes = fila[j];
-                fila[j] = std::min({fila[j] + 1, fila[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                diagonal = antes;
-            }
-        }
-        return fila[b.size()];
-    };
     auto probar = [&](std::string_view nombre) {
-        const std::size_t d = distancia(clave, AMayusculas(nombre));
+        const std::size_t d = Distancia(clave, AMayusculas(nombre), mejorDistancia);
         if (d < mejorDistancia) {
             mejorDistancia = d;
             mejor = nombre;

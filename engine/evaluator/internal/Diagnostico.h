@@ -128,7 +128,6 @@ private:
     std::size_t Desde(std::string_view pieza) const noexcept;
 
     friend struct Condicional;
-    friend struct Profundidad;
 };
 
 // Counts one level of "may be skipped" for as long as it lives.
@@ -160,5 +159,7 @@ std::string_view NombreClase(K k) noexcept;
 std::string Cita(std::string_view t);
 // The same between single quotes, unless it is a quoted text already.
 std::string Citado(std::string_view t);
+// Edit distance for "did you mean"; anything past `tope` is tope + 1.
+std::size_t Distancia(std::string_view a, std::string_view b, std::size_t tope);
 
 }  // namespace ovrin::diagnostico::detalle
