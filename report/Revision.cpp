@@ -222,6 +222,9 @@ Revision RevisarDefinicion(const Definicion& d) {
         } catch (const ErrorOvrin& e) {
             notas.push_back("the columns of " + c.ruta + " cannot be read (" + e.Descripcion() + "): names " + c.alias +
                             ".* are not checked");
+        } catch (const std::exception& e) {
+            notas.push_back("the columns of " + c.ruta + " cannot be read (" + e.what() + "): names " + c.alias +
+                            ".* are not checked");
         }
     }
     Revision r = RevisarDefinicion(d, columnas);
