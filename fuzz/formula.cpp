@@ -8,6 +8,12 @@
 // by a bare evaluator, and through a context where it is also a user
 // variable ("FZ") and an accumulator ("SUM.FZ") over one detail record.
 //
+// The formula is also checked by the formula diagnostics, with the same
+// names, and the evaluator must agree: an error the check calls certain
+// (outside the parts the engine may skip) must leave an error when the
+// formula is evaluated with those names bound to the input's values; a
+// difference aborts.
+//
 // Raised value-model argument errors (ErrorOvrin, e.g. ordering NULL > NULL)
 // are allowed; any other exception, crash or sanitizer report is a finding.
 #include <cstddef>
@@ -20,6 +26,7 @@
 #include "Entrada.h"
 #include "context/IConectorDatos.h"
 #include "context/TContextoEjecucion.h"
+#include "evaluator/Diagnostico.h"
 #include "evaluator/TEvaluadorFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
@@ -75,6 +82,45 @@ void Comparar(const Valor& formula, const Valor& porTexto, const Valor& porPlan)
     std::abort();
 }
 
+// Whether evaluating fails the way a report run counts it.
+bool Falla(TEvaluadorFormulas& ev, const Valor& formula, const Valor& variables, diagnostico::Uso uso) {
+    try {
+        ev.ResetLastError();
+        if (uso == diagnostico::Uso::Condicion) ev.EvaluarCondicion(formula, variables);
+        else ev.Evaluar(formula, variables);
+    } catch (const ErrorOvrin&) {
+        return true;
+    }
+    return !ev.cLastError.empty();
+}
+
+void Diagnosticos(const Valor& formula, const Valor& variables) {
+    diagnostico::Nombres nombres;
+    for (std::string_view n : kNombres) nombres.Agregar(n);
+    diagnostico::Diagnosticador d;
+    for (const auto uso : {diagnostico::Uso::Valor, diagnostico::Uso::Condicion}) {
+        const auto hallazgos = d.Revisar(formula.ComoTexto(), nombres, uso);
+        bool segura = false, profunda = false;
+        for (const auto& h : hallazgos) {
+            segura = segura || (h.severidad == diagnostico::Severidad::Error && !h.condicional);
+            profunda = profunda || h.codigo == "W-DEEP";
+            if (h.desplazamiento + h.longitud > formula.ComoTexto().size()) {
+                std::fprintf(stderr, "formula: a finding outside the formula\n");
+                std::abort();
+            }
+        }
+        if (!segura || profunda) continue;
+        auto ev = Crear<TEvaluadorFormulas>();
+        ev->Create();
+        if (!Falla(*ev, formula, variables, uso)) {
+            std::fprintf(stderr, "formula: the check calls «%s» a certain failure, the evaluator does not fail\n",
+                         std::string(formula.ComoTexto()).c_str());
+            std::abort();
+        }
+        ev->End();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
@@ -87,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     for (std::size_t i = 0; i < std::size(kNombres); ++i)
         variables.ComoHash().Asignar(kNombres[i], i + 1 < lineas.size() ? fuzz::ValorDeLinea(lineas[i + 1])
                                                                         : Valor::Entero(static_cast<int>(i)));
+
+    Diagnosticos(formula, variables);
 
     // The evaluator alone.
     {

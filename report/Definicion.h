@@ -53,6 +53,12 @@ enum class Reinicio { Documento, Pagina, Grupo, Nunca };
 struct Acumulador {
     std::string nombre;
     std::string formula;  // the amount, with its condition folded in
+    // As written, for tools that point into the definition: the amount, its
+    // condition ("" for none), and whether the accumulator was a bare
+    // formula text rather than an object.
+    std::string importe;
+    std::string condicion;
+    bool soloFormula = false;
     Reinicio reinicio = Reinicio::Documento;
     std::string grupo;  // for Reinicio::Grupo
 };

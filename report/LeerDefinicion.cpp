@@ -304,6 +304,9 @@ void LeerAcumuladores(const Lectura& l, const NodoJson& n, Definicion& d) {
             }
         }
         if (EsTextoEnBlanco(ac.formula)) l.Fallo(a, ruta, "the formula is empty");
+        ac.importe = ac.formula;
+        ac.condicion = condicion;
+        ac.soloFormula = a.EsTexto();
         // The conditional shape is the one the engine reduces to a simple
         // accumulator plan.
         if (!EsTextoEnBlanco(condicion)) ac.formula = "IIF(" + condicion + ", " + ac.formula + ", 0)";

@@ -141,7 +141,7 @@ std::optional<Comparacion> PartirComparacion(std::string_view s) noexcept {
         if (!e.Paso(s[i])) continue;
         for (std::string_view op : kOperadores) {
             if (s.size() - i >= op.size() && s.compare(i, op.size(), op) == 0) {
-                return Comparacion{Recortar(s.substr(0, i)), op, Recortar(s.substr(i + op.size()))};
+                return Comparacion{Recortar(s.substr(0, i)), s.substr(i, op.size()), Recortar(s.substr(i + op.size()))};
             }
         }
     }

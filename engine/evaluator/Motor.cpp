@@ -4,6 +4,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Motor.h"
 #include "evaluator/internal/Operaciones.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -21,6 +22,10 @@ constexpr std::string_view kFuncionesMotor[] = {
 };
 
 }  // namespace
+
+namespace motor {
+std::span<const std::string_view> Nombres() noexcept { return kFuncionesMotor; }
+}  // namespace motor
 
 Valor TEvaluadorFormulas::EstadoEjecucionPorDefecto() {
     Valor r = Valor::NuevoHash();

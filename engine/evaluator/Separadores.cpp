@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Corte.h"
 #include "evaluator/internal/Escaner.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -184,78 +185,46 @@ Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
 }
 
 Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
-    if (escaner::EsLiteralCompleto(t) || EsTextoNumerico(t)) return RegistroConTipo("literal");
-
-    // A leading negation applies only when the text has no top-level .OR. or
-    // .AND.; "NOT " keeps the rest untrimmed.
-    auto mayus = [&](std::size_t n) { return AMayusculas(t.substr(0, std::min(n, t.size()))); };
-    const escaner::Perfil perfil = escaner::PerfilNivelSuperior(t);
-    auto sinLogicos = [&] {
-        return !perfil.punto ||
-               (!escaner::TieneOperadorLogico(t, ".OR.") && !escaner::TieneOperadorLogico(t, ".AND."));
-    };
-    std::string_view negada;
-    bool esNegacion = false;
-    if (t.size() >= 4 && mayus(4) == "NOT ") {
-        if (sinLogicos()) esNegacion = true, negada = t.substr(4);
-    } else if (t.size() >= 5 && mayus(5) == ".NOT.") {
-        if (sinLogicos()) esNegacion = true, negada = escaner::Recortar(t.substr(5));
-    } else if (!t.empty() && t.front() == '!') {
-        if (sinLogicos()) esNegacion = true, negada = t.substr(1);
-    }
-    if (esNegacion) {
-        Valor r = RegistroConTipo("not");
-        r.ComoHash().Asignar("expresion", Valor::Texto(negada));
-        return r;
-    }
-
-    std::vector<std::string_view> partes;
-    for (std::string_view op : {std::string_view(".OR."), std::string_view(".AND.")}) {
-        if (!perfil.punto || !escaner::TieneOperadorLogico(t, op)) continue;
-        escaner::PartirLogico(t, op, partes);
-        Valor r = RegistroConTipo(op.size() == 4 ? "or" : "and");
-        r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
-        return r;
-    }
-
-    if (auto c = perfil.comparador ? escaner::PartirComparacion(t) : std::nullopt) {
-        Valor r = RegistroConTipo("comparacion");
-        ValorHash& h = r.ComoHash();
-        h.Asignar("left", Valor::Texto(c->izquierda));
-        h.Asignar("operator", Valor::Texto(c->operador));
-        h.Asignar("right", Valor::Texto(c->derecha));
-        return r;
-    }
-
-    if (perfil.mas) escaner::PartirNivelSuperior(t, "+", partes);
-    if (perfil.mas && partes.size() > 1) {
-        Valor r = RegistroConTipo("suma");
-        r.ComoHash().Asignar("partes", ArrayDeTextos(partes));
-        return r;
-    }
-
-    std::vector<ParOperando> pares;
-    if (perfil.menos) escaner::PartirAritmetica(t, "-", true, pares);
-    if (pares.size() <= 1 && perfil.producto) escaner::PartirAritmetica(t, "*/", false, pares);
-    if (pares.size() > 1) {
-        Valor r = RegistroConTipo("aritmetica");
-        r.ComoHash().Asignar("partes", ArrayDePares(pares));
-        return r;
-    }
-
-    if (escaner::EsLlamada(t)) {
-        const std::size_t abre = t.find('(');
-        std::string nombre = escaner::NormalizarNombre(t.substr(0, abre));
-        // The arguments run to the byte before the last one (the ")").
-        std::string_view dentro = t.substr(abre + 1, t.size() - abre - 2);
-        partes.clear();
-        if (!escaner::Recortar(dentro).empty()) escaner::PartirNivelSuperior(dentro, ",;", partes);
-        Valor r = RegistroConTipo("funcion");
-        ValorHash& h = r.ComoHash();
-        h.Asignar("funcion", Valor::Texto(nombre));
-        h.Asignar("argumentos", ArrayDeTextos(partes));
-        h.Asignar("clave", Valor::Texto(AMayusculas(escaner::Recortar(nombre))));
-        return r;
+    escaner::Corte c;
+    escaner::Cortar(t, c);
+    using Tipo = escaner::Corte::Tipo;
+    switch (c.tipo) {
+        case Tipo::Literal: return RegistroConTipo("literal");
+        case Tipo::Argumento: return RegistroConTipo("argumento");
+        case Tipo::Not: {
+            Valor r = RegistroConTipo("not");
+            r.ComoHash().Asignar("expresion", Valor::Texto(c.expresion));
+            return r;
+        }
+        case Tipo::Or:
+        case Tipo::And:
+        case Tipo::Suma: {
+            Valor r = RegistroConTipo(c.tipo == Tipo::Or ? "or" : c.tipo == Tipo::And ? "and" : "suma");
+            r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes));
+            return r;
+        }
+        case Tipo::Comparacion: {
+            Valor r = RegistroConTipo("comparacion");
+            ValorHash& h = r.ComoHash();
+            h.Asignar("left", Valor::Texto(c.comparacion.izquierda));
+            h.Asignar("operator", Valor::Texto(c.comparacion.operador));
+            h.Asignar("right", Valor::Texto(c.comparacion.derecha));
+            return r;
+        }
+        case Tipo::Aritmetica: {
+            Valor r = RegistroConTipo("aritmetica");
+            r.ComoHash().Asignar("partes", ArrayDePares(c.pares));
+            return r;
+        }
+        case Tipo::Funcion: {
+            std::string nombre = escaner::NormalizarNombre(c.nombre);
+            Valor r = RegistroConTipo("funcion");
+            ValorHash& h = r.ComoHash();
+            h.Asignar("funcion", Valor::Texto(nombre));
+            h.Asignar("argumentos", ArrayDeTextos(c.partes));
+            h.Asignar("clave", Valor::Texto(AMayusculas(escaner::Recortar(nombre))));
+            return r;
+        }
     }
     return RegistroConTipo("argumento");
 }

@@ -38,9 +38,10 @@ Dates, timestamps and byte texts are written as in `ovrin script`:
 Exit status: 0 no formula produced an error, 1 one did, 2 usage or input fault.
 )";
 
-// Reads a JSON object from FILE ("-" is standard input); on failure writes a
-// message naming the file, line and column and answers nullopt.
-std::optional<Valor> LeerObjeto(std::string_view fichero) {
+}  // namespace
+
+std::optional<Valor> LeerObjetoJson(std::string_view comando, std::string_view fichero) {
+    const std::string prefijo = "ovrin " + std::string(comando) + ": ";
     std::string texto;
     try {
         if (fichero == "-") {
@@ -48,36 +49,34 @@ std::optional<Valor> LeerObjeto(std::string_view fichero) {
         } else {
             std::error_code ec;
             if (std::filesystem::is_directory(std::string(fichero), ec)) {
-                std::cerr << "ovrin eval: " << fichero << ": is a directory\n";
+                std::cerr << prefijo << fichero << ": is a directory\n";
                 return std::nullopt;
             }
             std::ifstream entrada{std::string(fichero), std::ios::binary};
             if (!entrada) {
-                std::cerr << "ovrin eval: " << fichero << ": cannot open the file\n";
+                std::cerr << prefijo << fichero << ": cannot open the file\n";
                 return std::nullopt;
             }
             texto.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
         }
     } catch (const std::exception& e) {
-        std::cerr << "ovrin eval: " << fichero << ": cannot read: " << e.what() << '\n';
+        std::cerr << prefijo << fichero << ": cannot read: " << e.what() << '\n';
         return std::nullopt;
     }
     std::string nombre = fichero == "-" ? "<stdin>" : std::string(fichero);
     ErrorJson error;
     Valor v = LeerJson(texto, nullptr, error);
     if (!error.mensaje.empty()) {
-        std::cerr << "ovrin eval: " << nombre << ":" << error.linea << ":" << error.columna
+        std::cerr << prefijo << nombre << ":" << error.linea << ":" << error.columna
                   << ": invalid JSON: " << error.mensaje << '\n';
         return std::nullopt;
     }
     if (!v.EsHash()) {
-        std::cerr << "ovrin eval: " << nombre << ": expected a JSON object\n";
+        std::cerr << prefijo << nombre << ": expected a JSON object\n";
         return std::nullopt;
     }
     return v;
 }
-
-}  // namespace
 
 int ComandoEval(const ArgumentosComando& args) {
     std::optional<std::string_view> fVars, fOpciones, fEstado;
@@ -126,12 +125,12 @@ int ComandoEval(const ArgumentosComando& args) {
     Valor variables = Valor::NuevoHash();
     std::optional<Valor> opciones, estado;
     if (fVars) {
-        auto v = LeerObjeto(*fVars);
+        auto v = LeerObjetoJson("eval", *fVars);
         if (!v) return kSalidaUso;
         variables = *v;
     }
-    if (fOpciones && !(opciones = LeerObjeto(*fOpciones))) return kSalidaUso;
-    if (fEstado && !(estado = LeerObjeto(*fEstado))) return kSalidaUso;
+    if (fOpciones && !(opciones = LeerObjetoJson("eval", *fOpciones))) return kSalidaUso;
+    if (fEstado && !(estado = LeerObjetoJson("eval", *fEstado))) return kSalidaUso;
 
     int salida = 0;
     try {

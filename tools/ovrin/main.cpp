@@ -1,5 +1,5 @@
 // `ovrin`: evaluate formulas, script the engine over JSON Lines, render
-// barcodes, run reports.
+// barcodes, run and check reports.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +23,9 @@ Commands:
   script    drive the engine with JSON Lines requests
   barcode   encode a barcode and print or draw it
   run       run a report definition over its data
+  check     check the formulas of a report definition before it runs
+  explain   show how the engine reads a formula, piece by piece
+  functions list the functions formulas can call
 
 Options:
   -h, --help     show this help (or `ovrin COMMAND --help` for a command)
@@ -84,6 +87,9 @@ int Principal(int argc, char** argv) {
     if (comando == "barcode") return ComandoBarcode(resto);
     if (comando == "script") return ComandoScript(resto);
     if (comando == "run") return ComandoRun(resto);
+    if (comando == "check") return ComandoCheck(resto);
+    if (comando == "functions") return ComandoFunctions(resto);
+    if (comando == "explain") return ComandoExplain(resto);
     return ErrorDeUso("", "unknown command \"" + std::string(comando) + "\"");
 }
 

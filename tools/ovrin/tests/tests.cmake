@@ -12,8 +12,8 @@ gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_C
 # Recorded cases: NAME.args (one argument per line) with NAME.out (expected
 # standard output) and optionally NAME.in (standard input), NAME.err
 # (expected standard error) and NAME.rc (expected exit status, default 0).
-# The `run_*` cases run in a folder that holds the example invoice with a
-# freshly generated database.
+# The `run_*` and `check_*` cases run in a folder that holds the example
+# invoice with a freshly generated database.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME ovrin_run_preparar
          COMMAND ${CMAKE_COMMAND} -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos -DCASOS=${_dir}/casos
@@ -27,7 +27,7 @@ foreach(_caso ${_casos})
            COMMAND ${CMAKE_COMMAND} -DOVRIN=$<TARGET_FILE:ovrin> -DCASO=${_dir}/casos/${_nombre}
                    -DSALIDA=${CMAKE_CURRENT_BINARY_DIR}/casos
                    -DVERSION=${PROJECT_VERSION} -P ${_dir}/Caso.cmake)
-  if(_nombre MATCHES "^run_")
+  if(_nombre MATCHES "^(run|check)_")
     set_tests_properties(ovrin_${_nombre} PROPERTIES FIXTURES_REQUIRED factura)
   endif()
 endforeach()
