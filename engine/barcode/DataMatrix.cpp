@@ -4,7 +4,7 @@
 // Encoding in numbered steps: 1 encodation, 2 size, 3 padding, 4 error
 // correction, 5 placement, 6 symbol assembly. All working storage is
 // fixed-size (sized for 44x44) and lives on the stack; the row list of the
-// answer is the only allocation.
+// answer is the only allocation (the check codeword tables are made once).
 #include <array>
 #include <cstdint>
 
@@ -37,15 +37,6 @@ constexpr std::array<DmTamano, 13> kDmTamanos{{
 
 static_assert(kDmTamanos.back().datos == kDmDatosMaximos);
 static_assert(kDmTamanos.back().correccion == kDmCorreccionMaxima);
-
-// The generator polynomials of the sizes' check codeword counts, built once
-// at compile time rather than on every encoding.
-constexpr auto kGeneradores = [] {
-    std::array<std::array<std::uint8_t, kDmCorreccionMaxima>, kDmCorreccionMaxima + 1> g{};
-    for (const DmTamano& t : kDmTamanos)
-        GeneradorRS(kCampoDataMatrix, t.correccion, 1, g[static_cast<std::size_t>(t.correccion)].data());
-    return g;
-}();
 
 constexpr std::uint8_t kDmDesplazamientoSuperior = 235;  // upper shift: next codeword is byte - 127
 constexpr std::uint8_t kDmPrimerRelleno = 129;
@@ -149,8 +140,7 @@ void DmRellenar(std::uint8_t* palabras, int cuenta, int capacidad) noexcept {
 // --- Step 4 -------------------------------------------------------------------
 
 void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano) noexcept {
-    RestoRS(kCampoDataMatrix, palabras, tamano.datos, kGeneradores[static_cast<std::size_t>(tamano.correccion)].data(),
-            tamano.correccion, palabras + tamano.datos);
+    ProductosDataMatrix(tamano.correccion).Resto(palabras, tamano.datos, palabras + tamano.datos);
 }
 
 // --- Step 5 -------------------------------------------------------------------

@@ -74,12 +74,6 @@ constexpr bool FormasCoherentes() noexcept {
 }
 static_assert(FormasCoherentes());
 
-constexpr auto kGeneradoresDm = [] {
-    std::array<std::array<std::uint8_t, kGradoMaximoRS>, kGradoMaximoRS + 1> g{};
-    for (const DmForma& f : kDmFormas) GeneradorRS(kCampoDataMatrix, f.correccion, 1, g[static_cast<std::size_t>(f.correccion)].data());
-    return g;
-}();
-
 std::string Tamano(int filas, int columnas) { return std::to_string(filas) + "x" + std::to_string(columnas); }
 
 // Step 4. Data codeword i belongs to block i mod bloques; check codeword j
@@ -87,14 +81,14 @@ std::string Tamano(int filas, int columnas) { return std::to_string(filas) + "x"
 // whose last two blocks hold one data codeword less, starts its check
 // codewords with those two blocks.
 void CorregirBloques(std::vector<std::uint8_t>& palabras, const DmForma& f) {
-    const std::uint8_t* generador = kGeneradoresDm[static_cast<std::size_t>(f.correccion)].data();
+    const ProductosRS& productos = ProductosDataMatrix(f.correccion);
     palabras.resize(static_cast<std::size_t>(f.datos + f.correccion * f.bloques));
     std::array<std::uint8_t, 175> bloque{};
     std::array<std::uint8_t, kGradoMaximoRS> resto{};
     for (int b = 0; b < f.bloques; ++b) {
         int n = 0;
         for (int i = b; i < f.datos; i += f.bloques) bloque[static_cast<std::size_t>(n++)] = palabras[static_cast<std::size_t>(i)];
-        RestoRS(kCampoDataMatrix, bloque.data(), n, generador, f.correccion, resto.data());
+        productos.Resto(bloque.data(), n, resto.data());
         const int lugar = (b + f.bloques - f.datos % f.bloques) % f.bloques;
         for (int j = 0; j < f.correccion; ++j)
             palabras[static_cast<std::size_t>(f.datos + j * f.bloques + lugar)] = resto[static_cast<std::size_t>(j)];

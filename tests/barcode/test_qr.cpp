@@ -168,6 +168,32 @@ TEST(QrCodeInterno, GeneratorPolynomialOfSevenCheckCodewords) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(barras::kCampoQr.log[g[i]], exponentes[i]) << i;
 }
 
+// The product tables against the plain shift register, in both fields, for
+// every generator degree and for data of no byte up to longer than a block.
+TEST(QrCodeInterno, CheckCodewordsFromProductTablesMatchTheShiftRegister) {
+    std::mt19937 azar(11);
+    struct Campo {
+        const barras::CampoGalois& campo;
+        int raiz;
+        const barras::ProductosRS& (*productos)(int);
+    };
+    const Campo campos[] = {{barras::kCampoQr, 0, &barras::ProductosQr},
+                            {barras::kCampoDataMatrix, 1, &barras::ProductosDataMatrix}};
+    for (const Campo& c : campos)
+        for (int e = 1; e <= barras::kGradoMaximoRS; ++e) {
+            std::uint8_t g[barras::kGradoMaximoRS];
+            barras::GeneradorRS(c.campo, e, c.raiz, g);
+            for (const int n : {0, 1, 17, 255}) {
+                std::vector<std::uint8_t> datos(static_cast<std::size_t>(n));
+                for (auto& b : datos) b = static_cast<std::uint8_t>(azar());
+                std::vector<std::uint8_t> esperado(static_cast<std::size_t>(e)), obtenido(static_cast<std::size_t>(e));
+                barras::RestoRS(c.campo, datos.data(), n, g, e, esperado.data());
+                c.productos(e).Resto(datos.data(), n, obtenido.data());
+                ASSERT_EQ(obtenido, esperado) << "raiz " << c.raiz << ", " << e << " de control, " << n << " datos";
+            }
+        }
+}
+
 TEST(QrCodeInterno, DataCodewordsOfAVersion1Symbol) {
     std::uint8_t datos[barras::kQrDatosMaximos] = {};
     ASSERT_EQ(barras::QrCodificarDatos("abc", 1, datos), 19);
