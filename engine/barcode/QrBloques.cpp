@@ -26,7 +26,7 @@ static_assert(TablaCoherente());
 
 }  // namespace
 
-int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras, NivelQr nivel) noexcept {
+int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras, NivelQr nivel) {
     const int total = QrPalabrasTotales(version);
     const int bloques = QrBloques(version, nivel);
     const int correccion = QrCorreccionPorBloque(version, nivel);

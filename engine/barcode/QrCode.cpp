@@ -79,7 +79,7 @@ int QrCodificarDatos(std::string_view bytes, int version, std::uint8_t* datos) n
     return capacidad;
 }
 
-bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) noexcept {
+bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) {
     simbolo = QrSimbolo{};
     const int version = QrElegirVersion(bytes.size());
     if (version == 0) return false;
