@@ -229,16 +229,24 @@ const std::vector<std::uint16_t>& DmFuentes(const DmForma& forma) {
 }
 
 void DmPintar(const DmForma& forma, const std::uint8_t* palabras, char* celdas) {
+    // Every bit of the codewords as a cell character first, at its source
+    // number, so that each module is one look-up.
+    static constexpr auto kCaracteres = [] {
+        std::array<std::array<char, 8>, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 8; ++k) t[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] = ((v >> k) & 1) ? '1' : '0';
+        return t;
+    }();
     const std::vector<std::uint16_t>& fuentes = DmFuentes(forma);
     const int n = PalabrasTotales(forma);
-    BufferCorto<std::uint8_t, 256> extendidas(static_cast<std::size_t>(n) + 2);
-    std::uint8_t* p = extendidas.data();
-    std::memcpy(p, palabras, static_cast<std::size_t>(n));
-    p[n] = 0x00;
-    p[n + 1] = 0xFF;
+    BufferCorto<char, 2048> bits(8 * (static_cast<std::size_t>(n) + 2));
+    char* b = bits.data();
+    for (int i = 0; i < n; ++i) std::memcpy(b + 8 * i, kCaracteres[palabras[i]].data(), 8);
+    std::memcpy(b + 8 * n, kCaracteres[0x00].data(), 8);
+    std::memcpy(b + 8 * (n + 1), kCaracteres[0xFF].data(), 8);
     const std::size_t celdasTotales = fuentes.size();
     const std::uint16_t* f = fuentes.data();
-    for (std::size_t k = 0; k < celdasTotales; ++k) celdas[k] = static_cast<char>('0' + ((p[f[k] >> 3] >> (f[k] & 7)) & 1));
+    for (std::size_t k = 0; k < celdasTotales; ++k) celdas[k] = b[f[k]];
 }
 
 }  // namespace ovrin::barras
