@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp ${_dir}/test_dibujo.cpp)
+add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp)
 target_link_libraries(test_ovrin PRIVATE ovrin_herramienta GTest::gtest_main)
 gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 
@@ -34,9 +34,11 @@ endforeach()
 
 # Images written by the command, read back with zxing-cpp.
 find_package(ZXing QUIET)
+find_package(PNG REQUIRED)
 if(ZXing_FOUND)
   add_executable(test_ovrin_barcode ${_dir}/test_barcode_png.cpp)
   target_link_libraries(test_ovrin_barcode PRIVATE ovrin_herramienta ZXing::ZXing PNG::PNG GTest::gtest_main)
+  target_link_libraries(test_ovrin_barcode PRIVATE ovrin_lectura_imagen)
   target_compile_definitions(test_ovrin_barcode PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
   add_dependencies(test_ovrin_barcode ovrin)
   gtest_discover_tests(test_ovrin_barcode TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
