@@ -217,6 +217,45 @@ TEST(Imagenes, ZonasDeSilencioMinimas) {
     EXPECT_EQ(TamanoImagen(*SimboloDe(ean), o, FormatoImagen::Png).ancho, 15 + 95 + 15);
 }
 
+Valor Registro(std::initializer_list<std::pair<const char*, Valor>> claves) {
+    Valor r = Valor::NuevoHash();
+    for (const auto& [k, v] : claves) r.ComoHash().Asignar(k, v);
+    return r;
+}
+
+Valor Filas(std::initializer_list<const char*> filas) {
+    Valor a = Valor::NuevoArray();
+    for (const char* f : filas) a.ComoArray().Agregar(Valor::Texto(f));
+    return a;
+}
+
+TEST(Imagenes, RegistrosQueNoSonUnSimbolo) {
+    const Valor t = Valor::Texto("1101"), uno = Valor::Entero(1);
+    const Valor malos[] = {
+        Registro({{"bits", Valor::Texto("")}, {"margenIzquierdoModulos", uno}, {"margenDerechoModulos", uno}}),
+        Registro({{"bits", Valor::Texto("1021")}, {"margenIzquierdoModulos", uno}, {"margenDerechoModulos", uno}}),
+        Registro({{"bits", t}, {"margenIzquierdoModulos", Valor::Entero(-1)}, {"margenDerechoModulos", uno}}),
+        Registro({{"bits", t}, {"margenIzquierdoModulos", Valor::Flotante(1.5, 1)}, {"margenDerechoModulos", uno}}),
+        Registro({{"bits", t}, {"margenIzquierdoModulos", uno}}),
+        Registro({{"matriz", Filas({"10", "0"})}, {"margenModulos", uno}}),
+        Registro({{"matriz", Filas({})}, {"margenModulos", uno}}),
+        Registro({{"matriz", Filas({"1"})}, {"margenModulos", Valor::Texto("4")}}),
+        Valor::NuevoArray(),
+    };
+    for (const Valor& r : malos) {
+        std::string motivo;
+        EXPECT_FALSE(SimboloDe(r, &motivo));
+        EXPECT_NE(motivo, "");
+    }
+    // A well-formed record by hand: its margins kept apart from its modules.
+    auto s = SimboloDe(Registro({{"bits", t}, {"margenIzquierdoModulos", Valor::Entero(2)}, {"margenDerechoModulos", uno}}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->columnas, 4);
+    EXPECT_EQ(s->margenIzquierdo, 2);
+    const std::string dibujo = Terminal(*s);
+    EXPECT_EQ(dibujo.substr(0, dibujo.find('\n') + 1), "  \u2588\u2588 \u2588 \n");
+}
+
 TEST(Imagenes, EntradasMalas) {
     std::string motivo;
     TBarcodeUtil util;
