@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.20)
 # definition with a database generated from its seed, and the cases' own
 # definitions (casos/run_*.json), so that messages name short relative paths.
 file(MAKE_DIRECTORY ${SALIDA}/factura)
-file(COPY ${EJEMPLO}/factura.json DESTINATION ${SALIDA}/factura)
+file(COPY ${EJEMPLO}/factura.json ${EJEMPLO}/factura-pdf.json DESTINATION ${SALIDA}/factura)
 file(GLOB _defs ${CASOS}/run_*.json)
 file(COPY ${_defs} DESTINATION ${SALIDA})
 execute_process(COMMAND ${PYTHON} ${EJEMPLO}/generar.py ${SALIDA}/factura/factura.db RESULT_VARIABLE _rc)
