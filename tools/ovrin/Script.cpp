@@ -245,8 +245,12 @@ int EjecutarScript(std::istream& entrada, std::ostream& salida, std::size_t line
         std::string respuesta = larga ? Sesion::RespuestaError("line too long: more than " +
                                                                std::to_string(lineaMaxima) + " bytes")
                                       : sesion.Responder(linea);
-        salida << respuesta << '\n' << std::flush;
+        salida << respuesta << '\n';
+        // Answers wait in the buffer while more requests are already there
+        // to read; a caller waiting for this answer gets it at once.
+        if (buf->in_avail() <= 0) salida << std::flush;
     }
+    salida << std::flush;
     return 0;
 }
 

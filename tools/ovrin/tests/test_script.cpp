@@ -2,6 +2,9 @@
 // answers, and the tables that make every operation reachable by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,72 @@ TEST(Protocolo, RespuestasDeValores) {
 
 // Every operation and member each class offers layout code or its own steps
 // is reachable by the name it is known by.
+// Output that counts its flushes.
+class SalidaContada : public std::stringbuf {
+public:
+    int vaciados = 0;
+
+protected:
+    int sync() override {
+        ++vaciados;
+        return 0;
+    }
+};
+
+// Input that gives one line at a time and says nothing else is waiting, as an
+// interactive caller does; before each further line it checks that every
+// answer so far has been flushed.
+class EntradaInteractiva : public std::streambuf {
+public:
+    EntradaInteractiva(std::vector<std::string> lineas, SalidaContada& salida)
+        : lineas_(std::move(lineas)), salida_(salida) {}
+    int respuestasVistasAntesDeCadaLinea = 0;
+
+protected:
+    int_type underflow() override {
+        if (siguiente_ >= lineas_.size()) return traits_type::eof();
+        // The caller waits for the answer to its last line before it writes.
+        if (siguiente_ > 0 && salida_.vaciados >= static_cast<int>(siguiente_)) ++respuestasVistasAntesDeCadaLinea;
+        actual_ = lineas_[siguiente_++] + "\n";
+        setg(actual_.data(), actual_.data(), actual_.data() + actual_.size());
+        return traits_type::to_int_type(actual_[0]);
+    }
+    std::streamsize showmanyc() override { return 0; }
+
+private:
+    std::vector<std::string> lineas_;
+    SalidaContada& salida_;
+    std::size_t siguiente_ = 0;
+    std::string actual_;
+};
+
+TEST(Protocolo, RespondeAlMomentoPeroVaciaUnaVezPorTanda) {
+    const std::string peticion = R"({"call": "TextoANumero", "args": ["1.5"]})";
+    {
+        // Everything already waiting: the answers go out together.
+        std::string todo;
+        for (int i = 0; i < 1000; ++i) todo += peticion + "\n";
+        std::istringstream entrada(todo);
+        SalidaContada buf;
+        std::ostream salida(&buf);
+        EjecutarScript(entrada, salida, 1 << 20);
+        const std::string dicho = buf.str();
+        EXPECT_EQ(std::count(dicho.begin(), dicho.end(), '\n'), 1000);
+        EXPECT_LE(buf.vaciados, 2);
+    }
+    {
+        // One line at a time: each answer is flushed before the next line.
+        SalidaContada buf;
+        std::ostream salida(&buf);
+        EntradaInteractiva interactiva({peticion, peticion, peticion}, buf);
+        std::istream entrada(&interactiva);
+        EjecutarScript(entrada, salida, 1 << 20);
+        EXPECT_EQ(interactiva.respuestasVistasAntesDeCadaLinea, 2);
+        const std::string dicho = buf.str();
+        EXPECT_EQ(std::count(dicho.begin(), dicho.end(), '\n'), 3);
+    }
+}
+
 TEST(Tablas, CadaClaseOfreceTodasSusOperaciones) {
     struct Clase {
         const char* nombre;
