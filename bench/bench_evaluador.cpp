@@ -1,8 +1,12 @@
 // Formula evaluation: cached plans, the interpretive path, user variables,
 // and first evaluations of long texts.
 #include <benchmark/benchmark.h>
+#include <muParser.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Operaciones.h"
@@ -79,6 +83,67 @@ void ReleerPorTexto(benchmark::State& estado) {
     for (auto _ : estado) benchmark::DoNotOptimize(ovrin::operaciones::ReleerPorTexto(x));
 }
 BENCHMARK(ReleerPorTexto);
+
+// Plain arithmetic on three variables, against muparser's evaluation of the
+// same expression once it has parsed it (its fastest form).
+constexpr const char* kAritmetica = "A * 2 + B / 4 - C";
+
+void AritmeticaOvrin(benchmark::State& estado) {
+    auto ev = ovrin::Crear<ovrin::TEvaluadorFormulas>();
+    ev->Create();
+    Valor vars = Valor::NuevoHash();
+    vars.ComoHash().Asignar("A", Valor::Entero(10));
+    vars.ComoHash().Asignar("B", Valor::Entero(6));
+    vars.ComoHash().Asignar("C", Valor::Entero(3));
+    const Valor f = Valor::Texto(kAritmetica);
+    for (auto _ : estado) benchmark::DoNotOptimize(ev->Evaluar(f, vars));
+}
+BENCHMARK(AritmeticaOvrin)->Name("Aritmetica/ovrin");
+
+void AritmeticaMuparser(benchmark::State& estado) {
+    mu::Parser p;
+    double a = 10, b = 6, c = 3;
+    p.DefineVar("A", &a);
+    p.DefineVar("B", &b);
+    p.DefineVar("C", &c);
+    p.SetExpr(kAritmetica);
+    for (auto _ : estado) benchmark::DoNotOptimize(p.Eval());
+}
+BENCHMARK(AritmeticaMuparser)->Name("Aritmetica/muparser");
+
+// What a long-lived evaluator keeps for each distinct 100-byte formula it has
+// evaluated: the growth of the process's resident memory over many of them.
+long RssKiB() {
+    long paginas = 0, residentes = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &paginas, &residentes) != 2) residentes = 0;
+        std::fclose(f);
+    }
+    return residentes * 4;
+}
+
+void MemoriaPorFormula(benchmark::State& estado) {
+    const auto n = static_cast<int>(estado.range(0));
+    double bytes = 0;
+    for (auto _ : estado) {
+        auto ev = ovrin::Crear<ovrin::TEvaluadorFormulas>();
+        ev->Create();
+        const Valor vars = Variables();
+        std::vector<Valor> formulas;
+        formulas.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            // About 100 bytes, each distinct.
+            std::string f = "IIF(OMEMQUERY.IVA == " + std::to_string(i) +
+                            ", Transform(TOTAL * 2, '@E 999,999.99'), Upper(OMEMQUERY.CONCEPTO) + ' ' + Str(PRECIO))";
+            formulas.push_back(Valor::Texto(f));
+        }
+        const long antes = RssKiB();
+        for (const Valor& f : formulas) benchmark::DoNotOptimize(ev->Evaluar(f, vars));
+        bytes = static_cast<double>(RssKiB() - antes) * 1024.0 / n;
+    }
+    estado.counters["bytes_por_formula"] = bytes;
+}
+BENCHMARK(MemoriaPorFormula)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
