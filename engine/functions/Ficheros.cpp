@@ -76,9 +76,50 @@ Valor TFuncFormulas::ResolverRutaFichero(const Valor& ruta) {
     return Valor::Texto(Resolver(TextoDe(ruta, almacen)));
 }
 
+void TFuncFormulas::SetPoliticaFicheros(PoliticaFicheros politica) {
+    carpetasReales_.clear();
+    for (const std::string& carpeta : politica.carpetas) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(fs::path(carpeta), ec);
+        // A folder that does not exist lets nothing through.
+        if (!ec) carpetasReales_.push_back(real.string());
+    }
+    politica_ = std::move(politica);
+}
+
+Valor TFuncFormulas::GetAvisos() { return avisos_ ? Valor::Array(avisos_) : Valor::NuevoArray(); }
+
+void TFuncFormulas::Avisar(std::string aviso) {
+    if (!avisos_) avisos_ = Crear<ValorArray>();
+    if (avisos_->Tamano() < 1000) avisos_->Agregar(Valor::Texto(aviso));
+}
+
+std::string TFuncFormulas::PermitirLectura(const std::string& nombre, std::string_view funcion) {
+    if (politica_.modo == PoliticaFicheros::Modo::Todos) return nombre;
+    if (politica_.modo == PoliticaFicheros::Modo::Carpetas) {
+        // The real path, links and ".." resolved, is what gets opened, so a
+        // link swapped in after this check cannot lead elsewhere.
+        std::error_code ec;
+        const std::string real = fs::canonical(fs::path(nombre), ec).string();
+        if (!ec) {
+            for (const std::string& carpeta : carpetasReales_) {
+                const bool raiz = carpeta.size() == 1 && carpeta[0] == static_cast<char>(fs::path::preferred_separator);
+                if (real.size() > carpeta.size() && real.compare(0, carpeta.size(), carpeta) == 0 &&
+                    (raiz || real[carpeta.size()] == static_cast<char>(fs::path::preferred_separator))) {
+                    return real;
+                }
+            }
+        }
+    }
+    Avisar(std::string(funcion) + ": reading \"" + nombre + "\" is not allowed by the file policy");
+    return "";
+}
+
 Valor TFuncFormulas::LoadFile(const Valor& ruta, const Valor& defecto) {
     std::string almacen;
-    const std::string nombre = Resolver(TextoDe(ruta, almacen));
+    const std::string resuelto = Resolver(TextoDe(ruta, almacen));
+    if (resuelto.empty()) return ValorAString(defecto);
+    const std::string nombre = PermitirLectura(resuelto, "LoadFile");
     // Tested again right before opening: the name may have changed meanwhile.
     if (nombre.empty() || !EsFicheroRegular(nombre)) return ValorAString(defecto);
     // A size the system cannot tell is a file that cannot be read.

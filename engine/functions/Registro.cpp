@@ -40,6 +40,7 @@ enum Fila : int {
     kUpper, kVal, kYear,
 };
 static_assert(kYear + 1 == static_cast<int>(kCatalogo.size()));
+static_assert(kCatalogo.size() <= 64, "one bit per row in the switched-off set");
 
 constexpr std::size_t kClaveMaxima = 11;  // "QX_MEMOREAD"
 
@@ -156,7 +157,7 @@ int TFuncFormulas::BuscarFuncion(std::string_view nombre) noexcept {
 Valor TFuncFormulas::Ejecutar(const Valor& cNombre, std::span<const Valor> aArgs) {
     std::string almacen;
     const int fila = BuscarFuncion(funciones::TextoDe(cNombre, almacen));
-    if (fila < 0) return NoImplementada(cNombre);
+    if (fila < 0 || (apagadas_ >> fila & 1) != 0) return NoImplementada(cNombre);
     return EjecutarFila(fila, aArgs);
 }
 
@@ -169,7 +170,24 @@ Valor TFuncFormulas::Ejecutar(const Valor& cNombre, const Valor& aArgs) {
     return Ejecutar(cNombre, std::span<const Valor>());
 }
 
+bool TFuncFormulas::ApagarFuncion(std::string_view nombre) {
+    const int fila = BuscarFuncion(nombre);
+    if (fila < 0) return false;
+    apagadas_ |= std::uint64_t{1} << fila;
+    return true;
+}
+
+bool TFuncFormulas::EncenderFuncion(std::string_view nombre) {
+    const int fila = BuscarFuncion(nombre);
+    if (fila < 0) return false;
+    apagadas_ &= ~(std::uint64_t{1} << fila);
+    return true;
+}
+
 Valor TFuncFormulas::EjecutarFila(int fila, std::span<const Valor> a) {
+    if (fila >= 0 && fila < static_cast<int>(kCatalogo.size()) && (apagadas_ >> fila & 1) != 0) {
+        return NoImplementada(Valor::Texto(kCatalogo[static_cast<std::size_t>(fila)].nombre));
+    }
     // Absent positions take the row's stand-in; O() also maps a present nil.
     auto N = [&](std::size_t i) -> const Valor& { return i < a.size() ? a[i] : Nil(); };
     auto T = [&](std::size_t i) -> const Valor& { return i < a.size() ? a[i] : TextoVacio(); };

@@ -11,12 +11,26 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "values/Valor.h"
+#include "values/ValorArray.h"
 #include "values/ValorHash.h"
 
 namespace ovrin {
+
+// Which files LoadFile and qx_MemoRead may read. A refused read answers as a
+// missing file does (the function's default) and is listed in the library's
+// warnings. The default reads anything the process can read.
+struct PoliticaFicheros {
+    enum class Modo : std::uint8_t { Ninguno, Carpetas, Todos };
+    Modo modo = Modo::Todos;
+    // Carpetas: files whose real path (links and ".." resolved) lies below
+    // one of these folders.
+    std::vector<std::string> carpetas{};
+};
 
 class TFuncFormulas : public Objeto {
 public:
@@ -60,6 +74,17 @@ public:
     // Calls the row found by BuscarFuncion; an invalid row answers the
     // not-implemented text with an empty name.
     Valor EjecutarFila(int fila, std::span<const Valor> aArgs);
+
+    // --- What the host allows --------------------------------------------------
+    void SetPoliticaFicheros(PoliticaFicheros politica);
+    const PoliticaFicheros& GetPoliticaFicheros() const noexcept { return politica_; }
+    // Switches one function of the catalogue off or on again (by name, any
+    // case); a function switched off answers as an unknown one does. False
+    // for a name the catalogue does not have.
+    bool ApagarFuncion(std::string_view nombre);
+    bool EncenderFuncion(std::string_view nombre);
+    // Texts of what the policies refused, oldest first (the first 1000).
+    Valor GetAvisos();
 
     // --- Numbers -----------------------------------------------------------------
     Valor Abs(const Valor& x = Valor());
@@ -129,7 +154,8 @@ public:
     Valor Null();
     Valor RGB(const Valor& r = Valor(), const Valor& g = Valor(), const Valor& b = Valor());
     // Whole file as bytes; the default's text form when the path names no
-    // regular file (directories, devices and FIFOs are never opened).
+    // regular file (directories, devices and FIFOs are never opened) or the
+    // file policy refuses it.
     Valor LoadFile(const Valor& ruta = Valor::Texto(""), const Valor& defecto = Valor::Texto(""));
     Valor qx_MemoRead(const Valor& ruta = Valor::Texto(""));
     // A barcode description record (TBarcodeUtil's answer), or the failure
@@ -174,6 +200,16 @@ public:
 private:
     // The cached plan of a trimmed mask, built and stored on first use.
     Ref<ValorHash> PlanDeMascara(std::string_view mascara);
+    // The path to open for a resolved name, or "" when the policy refuses it
+    // (the refusal is recorded).
+    std::string PermitirLectura(const std::string& nombre, std::string_view funcion);
+    void Avisar(std::string aviso);
+
+    PoliticaFicheros politica_;
+    // The real paths of politica_.carpetas, resolved when the policy is set.
+    std::vector<std::string> carpetasReales_;
+    std::uint64_t apagadas_ = 0;  // one bit per catalogue row
+    Ref<ValorArray> avisos_;
 };
 
 }  // namespace ovrin

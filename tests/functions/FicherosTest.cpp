@@ -140,6 +140,67 @@ TEST_F(Ficheros, UnreadableFileGivesEmptyText) {
     EXPECT_TRUE(Mismo(T(""), f->LoadFile(T("secreto.txt"), T("x"))));
 }
 
+// The host's file policy: below given folders, with links and ".." resolved;
+// nothing at all; or anything. A refusal answers the default and is listed.
+TEST_F(Ficheros, FilePolicyDecidesWhatIsRead) {
+    fs::create_directories("permitida/sub");
+    fs::create_directories("fuera");
+    Escribir("permitida/sub/a.txt", "dentro");
+    Escribir("fuera/b.txt", "fuera");
+    fs::create_symlink(dir_ / "fuera/b.txt", "permitida/enlace-fuera.txt");
+    fs::create_symlink(dir_ / "permitida/sub/a.txt", "fuera/enlace-dentro.txt");
+    ASSERT_EQ(::mkfifo("permitida/tubo", 0600), 0);
+
+    f->SetPoliticaFicheros({PoliticaFicheros::Modo::Carpetas, {(dir_ / "permitida").string()}});
+    struct Caso {
+        std::string ruta;
+        std::string esperado;
+    } casos[] = {
+        {"permitida/sub/a.txt", "dentro"},
+        {(dir_ / "permitida/sub/a.txt").string(), "dentro"},  // absolute, inside
+        {"permitida/sub/../sub/a.txt", "dentro"},
+        {"fuera/enlace-dentro.txt", "dentro"},  // a link whose target lies inside
+        {"fuera/b.txt", "x"},
+        {"permitida/../fuera/b.txt", "x"},  // ".." out of the folder
+        {"permitida/enlace-fuera.txt", "x"},  // a link out of the folder
+        {(dir_ / "fuera/b.txt").string(), "x"},
+        {"/etc/hostname", "x"},
+        {"permitida/tubo", "x"},  // never opened: no regular file
+        {"/dev/zero", "x"},
+        {"permitida", "x"},
+    };
+    for (const Caso& c : casos) EXPECT_TRUE(Mismo(T(c.esperado), CargarSinBloqueo(c.ruta))) << c.ruta;
+    const Valor avisos = f->GetAvisos();
+    ASSERT_EQ(avisos.ComoArray().Tamano(), 5u);
+    EXPECT_NE(ValorAString(avisos.ComoArray().Elementos()[0]).find("fuera/b.txt"), std::string::npos);
+
+    // A folder named without its real path (through a link) still holds.
+    fs::create_directory_symlink(dir_ / "permitida", "atajo");
+    f->SetPoliticaFicheros({PoliticaFicheros::Modo::Carpetas, {"atajo"}});
+    EXPECT_TRUE(Mismo(T("dentro"), f->LoadFile(T("permitida/sub/a.txt"), T("x"))));
+
+    f->SetPoliticaFicheros({PoliticaFicheros::Modo::Ninguno, {}});
+    EXPECT_TRUE(Mismo(T("x"), f->LoadFile(T("permitida/sub/a.txt"), T("x"))));
+    EXPECT_TRUE(Mismo(T(""), f->qx_MemoRead(T("permitida/sub/a.txt"))));
+
+    f->SetPoliticaFicheros({});
+    EXPECT_TRUE(Mismo(T("fuera"), f->LoadFile(T("fuera/b.txt"), T("x"))));
+}
+
+// A function switched off answers as an unknown one, by name or by row.
+TEST_F(Ficheros, FunctionsCanBeSwitchedOff) {
+    EXPECT_TRUE(f->ApagarFuncion("loadfile"));
+    EXPECT_FALSE(f->ApagarFuncion("NoSuchFunction"));
+    Escribir("a.txt", "a");
+    EXPECT_TRUE(Mismo(T("[Funcion no implementada: LoadFile]"),
+                      f->Ejecutar(T("LoadFile"), Lista({T("a.txt")}))));
+    EXPECT_TRUE(Mismo(T("[Funcion no implementada: LoadFile]"),
+                      f->EjecutarFila(TFuncFormulas::BuscarFuncion("LOADFILE"), std::span<const Valor>())));
+    EXPECT_TRUE(Mismo(T("A"), f->Ejecutar(T("Upper"), Lista({T("a")}))));
+    EXPECT_TRUE(f->EncenderFuncion("LOADFILE"));
+    EXPECT_TRUE(Mismo(T("a"), f->Ejecutar(T("LoadFile"), Lista({T("a.txt")}))));
+}
+
 }  // namespace
 // Kernel files look regular but tell no size: some block (/proc/kmsg), some
 // answer without end (/proc/self/pagemap). None is read.
