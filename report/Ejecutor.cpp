@@ -73,6 +73,12 @@ Ejecucion::Ejecucion(const Definicion& d, const OpcionesEjecucion& o, Salida& s)
         conector_->Asignar(p.nombre, v);
     }
     PrepararOpciones();
+    if (opc_.ficheros) {
+        auto biblioteca = Crear<TFuncFormulas>();
+        biblioteca->Create();
+        biblioteca->SetPoliticaFicheros(*opc_.ficheros);
+        evaluador_->SetFuncFormulas(std::move(biblioteca));
+    }
     evaluador_->Create();
     contexto_ = Crear<TContextoEjecucion>(conector_, evaluador_, opciones_);
     contexto_->Create();
@@ -343,6 +349,17 @@ void Ejecucion::Drenar(bool contar) {
                 resumen_.avisos.push_back(std::move(texto));
         }
         a.clear();
+    }
+    // Reads the file policy refused, once each.
+    if (evaluador_->oFuncFormulas) {
+        Valor negados = evaluador_->oFuncFormulas->GetAvisos();
+        auto& n = negados.ComoArray().Elementos();
+        for (const Valor& aviso : n) {
+            std::string texto = ValorAString(aviso);
+            if (std::find(resumen_.avisos.begin(), resumen_.avisos.end(), texto) == resumen_.avisos.end())
+                resumen_.avisos.push_back(std::move(texto));
+        }
+        n.clear();
     }
     Valor descartados = contexto_->GetDescartados();
     auto& d = descartados.ComoArray().Elementos();

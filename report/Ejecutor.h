@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "Definicion.h"
 #include "Salida.h"
+#include "functions/TFuncFormulas.h"
 
 namespace ovrin::informe {
 
@@ -34,6 +36,9 @@ struct OpcionesEjecucion {
     // Detail records a document keeps in memory between its two passes; a
     // longer document is read from its source again.
     std::size_t registrosEnMemoria = 50000;
+    // Which files the formulas may read (LoadFile); unset: the library's
+    // default, anything.
+    std::optional<PoliticaFicheros> ficheros;
 };
 
 // A formula or condition that failed, once per place in the definition.

@@ -10,6 +10,7 @@
 #include "Json.h"
 #include "Script.h"
 #include "evaluator/TEvaluadorFormulas.h"
+#include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
 #include "values/ValorHash.h"
@@ -18,7 +19,8 @@ namespace ovrin::herramienta {
 
 namespace {
 
-constexpr std::string_view kAyudaEval = R"(Usage: ovrin eval [--vars FILE] [--options FILE] [--state FILE] [--condition] [--json] FORMULA...
+constexpr std::string_view kAyudaEval = R"(Usage: ovrin eval [--vars FILE] [--options FILE] [--state FILE] [--condition] [--json]
+                 [--allow-files DIR]... [--no-files] FORMULA...
 
 Builds one evaluator and evaluates each FORMULA in order against the
 variables, printing one line per formula: the value's display text, or with
@@ -30,6 +32,9 @@ one. An evaluation that leaves an error prints it on standard error.
   --state FILE     the execution state (page, records, ...) as a JSON object
   --condition      evaluate each FORMULA as a condition
   --json           print the answers of the script protocol instead
+  --allow-files DIR  LoadFile may read files below DIR (several may be given);
+                   without it, only files below the current folder
+  --no-files       LoadFile reads no file at all
   --               end of options (for a FORMULA that starts with "--")
 
 Dates, timestamps and byte texts are written as in `ovrin script`:
@@ -80,7 +85,8 @@ std::optional<Valor> LeerObjetoJson(std::string_view comando, std::string_view f
 
 int ComandoEval(const ArgumentosComando& args) {
     std::optional<std::string_view> fVars, fOpciones, fEstado;
-    bool condicion = false, json = false, finOpciones = false;
+    bool condicion = false, json = false, finOpciones = false, sinFicheros = false;
+    std::vector<std::string> carpetas;
     std::vector<std::string_view> formulas;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -103,6 +109,12 @@ int ComandoEval(const ArgumentosComando& args) {
                 if (!fichero(fOpciones)) return ErrorDeUso("eval", "--options needs a FILE");
             } else if (a == "--state") {
                 if (!fichero(fEstado)) return ErrorDeUso("eval", "--state needs a FILE");
+            } else if (a == "--no-files") {
+                sinFicheros = true;
+            } else if (a == "--allow-files") {
+                std::optional<std::string_view> carpeta;
+                if (!fichero(carpeta) || carpeta->empty()) return ErrorDeUso("eval", "--allow-files needs a folder");
+                carpetas.emplace_back(*carpeta);
             } else {
                 return ErrorDeUso("eval", "unknown option \"" + std::string(a) + "\"");
             }
@@ -119,6 +131,9 @@ int ComandoEval(const ArgumentosComando& args) {
         formulas.push_back(a);
     }
     if (formulas.empty()) return ErrorDeUso("eval", "no FORMULA given");
+    if (sinFicheros && !carpetas.empty())
+        return ErrorDeUso("eval", "--no-files and --allow-files cannot be given together");
+    if (carpetas.empty()) carpetas.emplace_back(".");
     int deStdin = (fVars == "-") + (fOpciones == "-") + (fEstado == "-");
     if (deStdin > 1) return ErrorDeUso("eval", "only one FILE may be \"-\" (standard input)");
 
@@ -135,6 +150,13 @@ int ComandoEval(const ArgumentosComando& args) {
     int salida = 0;
     try {
         Ref<TEvaluadorFormulas> ev = Crear<TEvaluadorFormulas>();
+        // Formulas handed over by someone else read only what the person
+        // running them allows: the current folder unless told otherwise.
+        auto biblioteca = Crear<TFuncFormulas>();
+        biblioteca->Create();
+        biblioteca->SetPoliticaFicheros(sinFicheros ? PoliticaFicheros{PoliticaFicheros::Modo::Ninguno, {}}
+                                                    : PoliticaFicheros{PoliticaFicheros::Modo::Carpetas, carpetas});
+        ev->SetFuncFormulas(biblioteca);
         ev->Create();
         if (opciones) ev->SetOpciones(*opciones);
         if (estado) ev->SetEstadoEjecucion(*estado);
@@ -159,6 +181,10 @@ int ComandoEval(const ArgumentosComando& args) {
                     std::cerr << "ovrin eval: " << formula << ": " << ev->cLastError << '\n';
                     salida = 1;
                 }
+                Valor negados = biblioteca->GetAvisos();
+                for (const Valor& aviso : negados.ComoArray().Elementos())
+                    std::cerr << "ovrin eval: warning: " << ValorAString(aviso) << '\n';
+                negados.ComoArray().Vaciar();
             } catch (const std::exception& e) {
                 // A raised failure (ordering values that have no order...)
                 // ends this formula only.

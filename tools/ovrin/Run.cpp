@@ -25,6 +25,7 @@ namespace ovrin::herramienta {
 namespace {
 
 constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl|pdf] [-o FILE] [--allow-errors]
+                [--allow-files DIR]... [--no-files]
 
 Runs a report definition over its data sources and prints it: one document
 per master row, page by page.
@@ -40,6 +41,10 @@ per master row, page by page.
                       standard output
   --allow-errors      exit 0 even when formulas failed or a font is missing
                       (they are still listed)
+  --allow-files DIR   formulas (LoadFile) may read files below DIR; may be
+                      given several times. Without it, only files below the
+                      report definition's own folder can be read
+  --no-files          formulas read no files at all
 
 A formula that fails prints its error value in place and is listed once, with
 its band and field, on standard error; so does a font that is not installed
@@ -130,6 +135,8 @@ int ComandoRun(const ArgumentosComando& args) {
     std::string fichero, formato, salida;
     bool permitirErrores = false, vistoFormato = false, vistoSalida = false;
     informe::OpcionesEjecucion opciones;
+    bool sinFicheros = false;
+    std::vector<std::string> carpetasPermitidas;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         auto valor = [&](std::string_view opcion) -> std::optional<std::string> {
@@ -145,6 +152,11 @@ int ComandoRun(const ArgumentosComando& args) {
         }
         if (a == "--allow-errors") {
             permitirErrores = true;
+        } else if (a == "--no-files") {
+            sinFicheros = true;
+        } else if (auto v = valor("--allow-files")) {
+            if (*v == "\x01" || v->empty()) return ErrorDeUso("run", "--allow-files needs a folder");
+            carpetasPermitidas.push_back(*v);
         } else if (auto v = valor("--param")) {
             const auto igual = v->find('=');
             if (*v == "\x01" || igual == std::string::npos || igual == 0)
@@ -169,6 +181,19 @@ int ComandoRun(const ArgumentosComando& args) {
         }
     }
     if (fichero.empty()) return ErrorDeUso("run", "a REPORT definition file is needed");
+    if (sinFicheros && !carpetasPermitidas.empty())
+        return ErrorDeUso("run", "--no-files and --allow-files cannot be given together");
+    // A layout may come from anyone: its formulas read only what lies next to
+    // it unless the person running it says otherwise.
+    if (sinFicheros) {
+        opciones.ficheros = PoliticaFicheros{PoliticaFicheros::Modo::Ninguno, {}};
+    } else {
+        if (carpetasPermitidas.empty()) {
+            const std::filesystem::path carpeta = std::filesystem::path(fichero).parent_path();
+            carpetasPermitidas.push_back(carpeta.empty() ? std::string(".") : carpeta.string());
+        }
+        opciones.ficheros = PoliticaFicheros{PoliticaFicheros::Modo::Carpetas, carpetasPermitidas};
+    }
     if (formato.empty()) formato = "text";
     if (formato == "pdf" && salida.empty() && isatty(STDOUT_FILENO))
         return ErrorDeUso("run", "--format pdf does not go to a terminal; give -o FILE");
