@@ -14,6 +14,7 @@
 
 #include "Comandos.h"
 #include "DibujoBarcode.h"
+#include "Entrada.h"
 #include "Json.h"
 #include "barcode/TBarcodeUtil.h"
 #include "values/Ayudantes.h"
@@ -229,7 +230,11 @@ int ComandoBarcode(const ArgumentosComando& args) {
     std::string contenido;
     if (posicionales[1] == "-") {
         try {
-            contenido.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            if (!LeerAcotado(std::cin, kMaximoContenido, contenido)) {
+                std::cerr << "ovrin barcode: standard input holds more than " << (kMaximoContenido >> 20)
+                          << " MiB; no symbol holds that much\n";
+                return kSalidaUso;
+            }
         } catch (const std::exception& e) {
             std::cerr << "ovrin barcode: cannot read standard input: " << e.what() << '\n';
             return kSalidaUso;

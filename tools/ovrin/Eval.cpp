@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Comandos.h"
+#include "Entrada.h"
 #include "Json.h"
 #include "Script.h"
 #include "evaluator/TEvaluadorFormulas.h"
@@ -49,8 +50,9 @@ std::optional<Valor> LeerObjetoJson(std::string_view comando, std::string_view f
     const std::string prefijo = "ovrin " + std::string(comando) + ": ";
     std::string texto;
     try {
+        bool cabe = true;
         if (fichero == "-") {
-            texto.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            cabe = LeerAcotado(std::cin, kMaximoJson, texto);
         } else {
             std::error_code ec;
             if (std::filesystem::is_directory(std::string(fichero), ec)) {
@@ -62,7 +64,12 @@ std::optional<Valor> LeerObjetoJson(std::string_view comando, std::string_view f
                 std::cerr << prefijo << fichero << ": cannot open the file\n";
                 return std::nullopt;
             }
-            texto.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+            cabe = LeerAcotado(entrada, kMaximoJson, texto);
+        }
+        if (!cabe) {
+            std::cerr << prefijo << (fichero == "-" ? "<stdin>" : fichero) << ": larger than "
+                      << (kMaximoJson >> 20) << " MiB\n";
+            return std::nullopt;
         }
     } catch (const std::exception& e) {
         std::cerr << prefijo << fichero << ": cannot read: " << e.what() << '\n';
