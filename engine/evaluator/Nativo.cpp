@@ -59,6 +59,12 @@ void UsarNativo(TEvaluadorFormulas& evaluador, bool si) {
 
 void TEvaluadorFormulas::OlvidarCompilados() { nativo_.reset(); }
 
+TEvaluadorFormulas& TEvaluadorFormulas::LiberarFormasCompiladas() {
+    OlvidarCompilados();
+    textosHondos_.clear();
+    return *this;
+}
+
 nativo::Almacen& TEvaluadorFormulas::Nativos() {
     nativo::Almacen* a = nativo_.get();
     if (!a || a->clasificaciones != hFormulaPlanCache.get() || a->planes != hExecutablePlanCache.get() ||

@@ -90,6 +90,11 @@ public:
     // resolved-variable cache.
     TEvaluadorFormulas& SetEstadoEjecucion(const Valor& estado) override;
     TEvaluadorFormulas& ClearResolvedVariableCache() override;
+    // Frees the native forms compiled for every formula text met so far
+    // (made again on demand), so that a long-lived evaluator fed endless
+    // distinct formulas can be kept small; the caches above keep their
+    // entries. Not to be called from inside an evaluation.
+    TEvaluadorFormulas& LiberarFormasCompiladas();
 
     // --- Evaluation entries ------------------------------------------------------
     // Clears `cLastError`, then EvaluarFormula.

@@ -126,4 +126,16 @@ TEST(Nativo, SeRehaceCuandoCambianLasCaches) {
 }
 
 }  // namespace
+// Freeing the compiled forms changes no answer: they are made again.
+TEST(NativoMemoria, LiberarFormasCompiladasNoCambiaRespuestas) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    const Valor vars = Hash({{"A", N(4)}, {"B", T("x")}});
+    const char* formulas[] = {"A * 2 + 1", "IIF(A > 3, Upper(B), 'no')", "B + Str(A)", "A == 4 .AND. B == 'x'"};
+    std::vector<std::string> antes;
+    for (const char* f : formulas) antes.push_back(Mostrar(ev->Evaluar(T(f), vars)));
+    ev->LiberarFormasCompiladas();
+    for (std::size_t i = 0; i < std::size(formulas); ++i) EXPECT_EQ(Mostrar(ev->Evaluar(T(formulas[i]), vars)), antes[i]);
+}
+
 }  // namespace ovrin
