@@ -302,6 +302,14 @@ Abstracto Recorrido::Nombre(std::string_view t) {
             a.falla = true;
             return a;
         }
+        if (const Nombres::Ausencia* ausente = nombres_.FueraDeAlcance(t)) {
+            Condicional cond(*this, ausente->aVeces);
+            Informar(t, Severidad::Error, "E-VAR",
+                     Citado(t) + " has no value here: " + ausente->motivo + ": the engine gives [Variable no encontrada: " +
+                         Cita(t) + "]");
+            a.falla = !ausente->aVeces;
+            return a;
+        }
         if (!nombres_.SonCompletos()) return a;
         if (usuario && usuario->clases.count(clave)) {
             Informar(t, Severidad::Error, "E-VAR",
