@@ -10,7 +10,8 @@ LOG        := $(BUILD)/make.log
 
 PACKAGES := cmake g++ make pkg-config binutils ccache libgtest-dev libbenchmark-dev \
             libboost-stacktrace-dev libzxing-dev libqrencode-dev libdmtx-dev \
-            nlohmann-json3-dev libpng-dev python3 python3-jsonschema libsqlite3-dev libpq-dev libcsv-dev postgresql libzint-dev
+            nlohmann-json3-dev libpng-dev python3 python3-jsonschema libsqlite3-dev libpq-dev libcsv-dev postgresql libzint-dev \
+            libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils chromium
 
 MAKEFLAGS += --no-print-directory
 .PHONY: run test deps configure build clean

@@ -1,5 +1,6 @@
 #include "internal/Comun.h"
 
+#include "internal/Mapeo.h"
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
 
@@ -49,6 +50,36 @@ bool Utf8Valido(std::string_view s) noexcept {
         i += largo;
     }
     return true;
+}
+
+std::string EnFichero(const std::string& fuente, const Consulta& consulta) {
+    if (consulta.nombre.empty()) return fuente;
+    return fuente + ", query \"" + consulta.nombre + "\"";
+}
+
+std::string EnLinea(const std::string& donde, std::size_t linea) { return donde + ", line " + std::to_string(linea); }
+
+std::string Citado(std::string_view texto) {
+    constexpr std::size_t kMaximo = 60;
+    if (texto.size() <= kMaximo) return "\"" + std::string(texto) + "\"";
+    std::size_t corte = kMaximo;
+    while (corte > 0 && (static_cast<unsigned char>(texto[corte]) & 0xC0) == 0x80) --corte;
+    return "\"" + std::string(texto.substr(0, corte)) + "...\"";
+}
+
+TipoColumna TipoDeclarado(const ConfigFuente& config, std::string_view nombre) {
+    for (const auto& [declarada, tipo] : config.columnas)
+        if (declarada == nombre) return tipo;
+    return TipoColumna::Auto;
+}
+
+void FallarDeclarado(const char* subsistema, const std::string& donde, std::string_view columna, TipoColumna tipo,
+                     std::string_view texto) {
+    const char* articulo = tipo == TipoColumna::Entero ? "an " : "a ";
+    Fallar(subsistema, kErrorDatos,
+           donde + ", column \"" + std::string(columna) + "\": " + Citado(texto) + " is not " + articulo +
+               (tipo == TipoColumna::Logico ? "logical value" : NombreTipo(tipo)),
+           "read");
 }
 
 Filtro::Filtro(const char* subsistema, const std::string& fuente, const Consulta& consulta,

@@ -16,6 +16,38 @@
 namespace ovrin::informe {
 
 enum class Alineacion { Izquierda, Derecha, Centro };
+enum class AlineacionVertical { Arriba, Centro, Abajo };
+
+// Page layouts (PDF): every length in millimetres, colours "#RRGGBB" or
+// "#RRGGBBAA". Text and JSON Lines outputs do not read them.
+
+// A font; members left empty or 0 are taken from the page's font.
+struct Fuente {
+    std::string familia;
+    double tamano = 0;  // points
+    std::optional<bool> negrita;
+    std::optional<bool> cursiva;
+};
+
+// A rectangle relative to its band's top-left corner (the left margin, the
+// band's first line). A width of 0 reaches the right margin; a height of 0
+// is one line.
+struct Caja {
+    double x = 0, y = 0, ancho = 0, alto = 0;
+};
+
+struct Linea {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double grosor = 0.2;
+    std::string color = "#000000";
+};
+
+struct Recuadro {
+    Caja caja;
+    double grosor = 0.2;  // 0: no border
+    std::string color = "#000000";
+    std::string relleno;  // "" for none
+};
 
 struct Campo {
     std::string ruta;     // JSON path, for messages: "/bands/detail/fields/3"
@@ -28,6 +60,14 @@ struct Campo {
     int columna = -1;  // -1: right after the previous field of its row
     int ancho = 0;     // 0: the text's own width
     Alineacion alineacion = Alineacion::Izquierda;
+    // Page layouts. Without a box a field sits on the page's character grid
+    // at its row and column.
+    std::optional<Caja> caja;
+    Fuente fuente;
+    std::string color;  // "" black
+    bool ajustar = false;  // wrap within the box's width; otherwise one line, clipped
+    AlineacionVertical vertical = AlineacionVertical::Arriba;
+    std::optional<bool> textoLegible;  // barcodes: human-readable text; nullopt as the record says
 };
 
 struct Banda {
@@ -38,6 +78,8 @@ struct Banda {
     int alto = 1;           // lines
     std::vector<std::pair<std::string, std::string>> locales;  // name, formula
     std::vector<Campo> campos;
+    std::vector<Linea> lineas;  // page layouts
+    std::vector<Recuadro> recuadros;
 };
 
 struct Grupo {
@@ -79,6 +121,16 @@ struct Parametro {
     bool requerido = false;
 };
 
+// The printed page. `definida` tells whether the definition gave any of its
+// measures; the defaults are an A4 portrait page with 15 mm margins.
+struct Pagina {
+    bool definida = false;
+    double ancho = 210, alto = 297;
+    double margenArriba = 15, margenDerecho = 15, margenAbajo = 15, margenIzquierdo = 15;
+    int columnas = 80;  // character grid across the text area, for fields without a box
+    Fuente fuente;
+};
+
 struct Definicion {
     std::string fichero;  // as given
     std::string carpeta;  // folder that relative paths resolve against
@@ -93,6 +145,7 @@ struct Definicion {
     std::string modo = "real";
     bool detectarCircularidad = false;
     int lineasPagina = 66;
+    Pagina pagina;  // page layouts: the lines above divide its text area
     Banda cabeceraInforme, pieInforme, cabeceraPagina, piePagina, detalleBanda;
     std::vector<Grupo> grupos;
 };

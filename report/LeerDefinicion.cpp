@@ -1,6 +1,7 @@
 // Reading a report definition: JSON syntax first, then every member checked
 // against the rules of the format, so a fault is reported with its place
 // before any data is read.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -91,6 +92,43 @@ public:
         }
         if (v < minimo || v > maximo) Fallo(*n, r, rango);
         return static_cast<int>(v);
+    }
+
+    // A length or a size: a number from `minimo` to `maximo`, decimals allowed.
+    double Decimal(const NodoJson& padre, std::string_view clave, const std::string& ruta, double defecto,
+                   double minimo, double maximo) const {
+        const NodoJson* n = padre.Miembro(clave);
+        if (!n) return defecto;
+        return Decimal(*n, ruta + Paso(clave), minimo, maximo);
+    }
+    double Decimal(const NodoJson& n, const std::string& r, double minimo, double maximo) const {
+        auto texto = [](double v) {
+            std::string t = std::to_string(v);
+            t.erase(t.find_last_not_of('0') + 1);
+            if (t.back() == '.') t.pop_back();
+            return t;
+        };
+        const std::string rango = "expected a number from " + texto(minimo) + " to " + texto(maximo);
+        if (!n.EsNumero()) Fallo(n, r, rango);
+        double v = 0;
+        try {
+            v = std::stod(n.texto);
+        } catch (const std::exception&) {
+            Fallo(n, r, rango);
+        }
+        if (!(v >= minimo && v <= maximo)) Fallo(n, r, rango);
+        return v;
+    }
+
+    // "#RRGGBB" or "#RRGGBBAA".
+    std::string Color(const NodoJson& padre, std::string_view clave, const std::string& ruta, std::string defecto) const {
+        const NodoJson* n = padre.Miembro(clave);
+        if (!n) return defecto;
+        const std::string t = Texto(padre, clave, ruta);
+        bool valido = (t.size() == 7 || t.size() == 9) && t[0] == '#';
+        for (std::size_t i = 1; valido && i < t.size(); ++i) valido = std::isxdigit(static_cast<unsigned char>(t[i])) != 0;
+        if (!valido) Fallo(*n, ruta + Paso(clave), "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+        return t;
     }
 
     bool Logico(const NodoJson& padre, std::string_view clave, const std::string& ruta, bool defecto) const {
@@ -202,8 +240,67 @@ ConsultaDef LeerConsulta(const Lectura& l, const NodoJson& n, const std::string&
     return q;
 }
 
+// Page layouts: lengths in millimetres within these bounds.
+constexpr double kMmMaximo = 10000;
+
+Fuente LeerFuente(const Lectura& l, const NodoJson& n, const std::string& ruta) {
+    l.Objeto(n, ruta, {"family", "size", "bold", "italic"});
+    Fuente f;
+    f.familia = l.Texto(n, "family", ruta);
+    f.tamano = l.Decimal(n, "size", ruta, 0, 1, 500);
+    if (n.Miembro("bold")) f.negrita = l.Logico(n, "bold", ruta, false);
+    if (n.Miembro("italic")) f.cursiva = l.Logico(n, "italic", ruta, false);
+    return f;
+}
+
+Caja LeerCaja(const Lectura& l, const NodoJson& n, const std::string& ruta) {
+    l.Objeto(n, ruta, {"x", "y", "width", "height"});
+    Caja c;
+    c.x = l.Decimal(n, "x", ruta, 0, 0, kMmMaximo);
+    c.y = l.Decimal(n, "y", ruta, 0, 0, kMmMaximo);
+    c.ancho = l.Decimal(n, "width", ruta, 0, 0, kMmMaximo);
+    c.alto = l.Decimal(n, "height", ruta, 0, 0, kMmMaximo);
+    return c;
+}
+
+void LeerDibujos(const Lectura& l, const NodoJson& n, const std::string& ruta, Banda& b) {
+    if (const NodoJson* ls = n.Miembro("lines")) {
+        if (!ls->EsLista()) l.Fallo(*ls, ruta + "/lines", "expected a list of lines");
+        for (std::size_t i = 0; i < ls->elementos.size(); ++i) {
+            const std::string r = ruta + "/lines/" + std::to_string(i);
+            const NodoJson& e = l.Objeto(ls->elementos[i], r, {"x1", "y1", "x2", "y2", "width", "color"});
+            Linea li;
+            li.x1 = l.Decimal(e, "x1", r, 0, 0, kMmMaximo);
+            li.y1 = l.Decimal(e, "y1", r, 0, 0, kMmMaximo);
+            li.x2 = l.Decimal(e, "x2", r, 0, 0, kMmMaximo);
+            li.y2 = l.Decimal(e, "y2", r, 0, 0, kMmMaximo);
+            li.grosor = l.Decimal(e, "width", r, li.grosor, 0.01, 100);
+            li.color = l.Color(e, "color", r, li.color);
+            b.lineas.push_back(li);
+        }
+    }
+    if (const NodoJson* bs = n.Miembro("boxes")) {
+        if (!bs->EsLista()) l.Fallo(*bs, ruta + "/boxes", "expected a list of boxes");
+        for (std::size_t i = 0; i < bs->elementos.size(); ++i) {
+            const std::string r = ruta + "/boxes/" + std::to_string(i);
+            const NodoJson& e =
+                l.Objeto(bs->elementos[i], r, {"x", "y", "width", "height", "lineWidth", "color", "fill"});
+            Recuadro re;
+            re.caja.x = l.Decimal(e, "x", r, 0, 0, kMmMaximo);
+            re.caja.y = l.Decimal(e, "y", r, 0, 0, kMmMaximo);
+            re.caja.ancho = l.Decimal(e, "width", r, 0, 0, kMmMaximo);
+            re.caja.alto = l.Decimal(e, "height", r, 0, 0, kMmMaximo);
+            re.grosor = l.Decimal(e, "lineWidth", r, re.grosor, 0, 100);
+            re.color = l.Color(e, "color", r, re.color);
+            re.relleno = l.Color(e, "fill", r, "");
+            b.recuadros.push_back(re);
+        }
+    }
+}
+
 Campo LeerCampo(const Lectura& l, const NodoJson& n, const std::string& ruta, std::size_t indice) {
-    l.Objeto(n, ruta, {"name", "formula", "text", "barcode", "content", "mask", "row", "column", "width", "align"});
+    l.Objeto(n, ruta, {"name", "formula", "text", "barcode", "content", "mask", "row", "column", "width", "align", "box",
+                       "font", "color", "wrap", "valign", "humanReadable"});
     Campo c;
     c.ruta = ruta;
     const int formas = (n.Miembro("formula") != nullptr) + (n.Miembro("text") != nullptr) + (n.Miembro("barcode") != nullptr);
@@ -230,6 +327,19 @@ Campo LeerCampo(const Lectura& l, const NodoJson& n, const std::string& ruta, st
     else if (al == "right") c.alineacion = Alineacion::Derecha;
     else if (al == "center") c.alineacion = Alineacion::Centro;
     else l.Fallo(*n.Miembro("align"), ruta + "/align", "expected left, right or center");
+    if (const NodoJson* b = n.Miembro("box")) c.caja = LeerCaja(l, *b, ruta + "/box");
+    if (const NodoJson* f = n.Miembro("font")) c.fuente = LeerFuente(l, *f, ruta + "/font");
+    c.color = l.Color(n, "color", ruta, "");
+    c.ajustar = l.Logico(n, "wrap", ruta, false);
+    const std::string va = l.Texto(n, "valign", ruta, "top");
+    if (va == "top") c.vertical = AlineacionVertical::Arriba;
+    else if (va == "middle") c.vertical = AlineacionVertical::Centro;
+    else if (va == "bottom") c.vertical = AlineacionVertical::Abajo;
+    else l.Fallo(*n.Miembro("valign"), ruta + "/valign", "expected top, middle or bottom");
+    if (const NodoJson* h = n.Miembro("humanReadable")) {
+        if (c.barcode.empty()) l.Fallo(*h, ruta + "/humanReadable", "\"humanReadable\" belongs to barcode fields");
+        c.textoLegible = l.Logico(n, "humanReadable", ruta, true);
+    }
     return c;
 }
 
@@ -238,7 +348,7 @@ Banda LeerBanda(const Lectura& l, const NodoJson* n, const std::string& ruta, st
     b.ruta = ruta;
     b.nombre = std::move(nombre);
     if (!n) return b;
-    l.Objeto(*n, ruta, {"visible", "height", "locals", "fields"});
+    l.Objeto(*n, ruta, {"visible", "height", "locals", "fields", "lines", "boxes"});
     b.presente = true;
     b.condicion = l.Texto(*n, "visible", ruta);
     if (const NodoJson* loc = n->Miembro("locals")) {
@@ -256,6 +366,7 @@ Banda LeerBanda(const Lectura& l, const NodoJson* n, const std::string& ruta, st
             filas = std::max(filas, b.campos.back().fila + 1);
         }
     }
+    LeerDibujos(l, *n, ruta, b);
     b.alto = l.Entero(*n, "height", ruta, std::max(filas, 1), 0, 999);
     if (b.alto < filas) l.Fallo(*n->Miembro("height"), ruta + "/height", "a field's row lies below the band's height");
     return b;
@@ -333,6 +444,60 @@ void LeerCambios(const Lectura& l, const NodoJson& n, Definicion& d) {
     d.cambiosDataVar = lista;
 }
 
+// Paper sizes by name, portrait, in millimetres.
+struct Papel {
+    std::string_view nombre;
+    double ancho, alto;
+};
+constexpr Papel kPapeles[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210},
+                              {"letter", 215.9, 279.4}, {"legal", 215.9, 355.6}};
+
+void LeerPagina(const Lectura& l, const NodoJson& p, Definicion& d) {
+    l.Objeto(p, "/page", {"lines", "size", "width", "height", "orientation", "margins", "columns", "font"});
+    d.lineasPagina = l.Entero(p, "lines", "/page", 66, 1, 100000);
+    Pagina& g = d.pagina;
+    g.definida = p.Miembro("size") || p.Miembro("width") || p.Miembro("height") || p.Miembro("orientation") ||
+                 p.Miembro("margins") || p.Miembro("columns") || p.Miembro("font");
+    if (const NodoJson* t = p.Miembro("size")) {
+        const std::string nombre = l.Texto(p, "size", "/page");
+        bool conocido = false;
+        for (const Papel& papel : kPapeles)
+            if (papel.nombre == nombre) {
+                g.ancho = papel.ancho;
+                g.alto = papel.alto;
+                conocido = true;
+            }
+        if (!conocido) l.Fallo(*t, "/page/size", "expected A3, A4, A5, letter or legal");
+        if (p.Miembro("width") || p.Miembro("height"))
+            l.Fallo(p, "/page", "give the page's \"size\" or its \"width\" and \"height\", not both");
+    }
+    g.ancho = l.Decimal(p, "width", "/page", g.ancho, 10, 5000);
+    g.alto = l.Decimal(p, "height", "/page", g.alto, 10, 5000);
+    const std::string orientacion = l.Texto(p, "orientation", "/page", "portrait");
+    if (orientacion == "landscape") std::swap(g.ancho, g.alto);
+    else if (orientacion != "portrait")
+        l.Fallo(*p.Miembro("orientation"), "/page/orientation", "expected portrait or landscape");
+    if (const NodoJson* m = p.Miembro("margins")) {
+        if (m->EsNumero()) {
+            const double todo = l.Decimal(*m, "/page/margins", 0, 1000);
+            g.margenArriba = g.margenDerecho = g.margenAbajo = g.margenIzquierdo = todo;
+        } else {
+            l.Objeto(*m, "/page/margins", {"top", "right", "bottom", "left"});
+            g.margenArriba = l.Decimal(*m, "top", "/page/margins", g.margenArriba, 0, 1000);
+            g.margenDerecho = l.Decimal(*m, "right", "/page/margins", g.margenDerecho, 0, 1000);
+            g.margenAbajo = l.Decimal(*m, "bottom", "/page/margins", g.margenAbajo, 0, 1000);
+            g.margenIzquierdo = l.Decimal(*m, "left", "/page/margins", g.margenIzquierdo, 0, 1000);
+        }
+    }
+    // Some room must be left to print on.
+    if (g.margenIzquierdo + g.margenDerecho > g.ancho - 5 || g.margenArriba + g.margenAbajo > g.alto - 5) {
+        const NodoJson* m = p.Miembro("margins");
+        l.Fallo(m ? *m : p, m ? "/page/margins" : "/page", "the margins leave less than 5 mm of the page to print on");
+    }
+    g.columnas = l.Entero(p, "columns", "/page", g.columnas, 1, 1000);
+    if (const NodoJson* f = p.Miembro("font")) g.fuente = LeerFuente(l, *f, "/page/font");
+}
+
 void ComprobarGruposDeAcumuladores(const Lectura& l, const NodoJson& raiz, const Definicion& d) {
     for (const auto& a : d.acumuladores) {
         if (a.reinicio != Reinicio::Grupo) continue;
@@ -386,10 +551,7 @@ Definicion LeerDefinicionTexto(std::string_view texto, const std::string& ficher
     d.modo = l.Texto(raiz, "mode", "", "real");
     if (d.modo != "real" && d.modo != "disenador") l.Fallo(*raiz.Miembro("mode"), "/mode", "expected real or disenador");
     d.detectarCircularidad = l.Logico(raiz, "detectCircular", "", false);
-    if (const NodoJson* p = raiz.Miembro("page")) {
-        l.Objeto(*p, "/page", {"lines"});
-        d.lineasPagina = l.Entero(*p, "lines", "/page", 66, 1, 100000);
-    }
+    if (const NodoJson* p = raiz.Miembro("page")) LeerPagina(l, *p, d);
     if (const NodoJson* g = raiz.Miembro("groups")) {
         if (!g->EsLista()) l.Fallo(*g, "/groups", "expected a list of groups");
         for (std::size_t i = 0; i < g->elementos.size(); ++i) {

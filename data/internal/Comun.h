@@ -1,5 +1,5 @@
 // What every source shares: raising its faults, the row filter of the file
-// sources and the UTF-8 check of file contents.
+// sources, the UTF-8 check of file contents and the places file faults name.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,22 @@ namespace ovrin::datos::detalle {
 std::string EnConsulta(const std::string& fuente, const Consulta& consulta);
 
 bool Utf8Valido(std::string_view s) noexcept;
+
+// "csv f.csv, query "detail"": the start of a message about a query of a
+// file source. An unnamed query is left out, as it has no text to stand in.
+std::string EnFichero(const std::string& fuente, const Consulta& consulta);
+// "<donde>, line 7".
+std::string EnLinea(const std::string& donde, std::size_t linea);
+// A text of a file quoted for a message, cut short (on a character
+// boundary) when long.
+std::string Citado(std::string_view texto);
+// The kind `config.columnas` declares for the column `nombre`; Auto when
+// none does.
+TipoColumna TipoDeclarado(const ConfigFuente& config, std::string_view nombre);
+// Raises (subsistema, kErrorDatos) for a value that does not read as its
+// column's declared kind: "<donde>, column "fecha": "2024-13-01" is not a date".
+[[noreturn]] void FallarDeclarado(const char* subsistema, const std::string& donde, std::string_view columna,
+                                  TipoColumna tipo, std::string_view texto);
 
 // The filter of a file source, resolved against its columns once: a row is
 // kept when each filter column holds the same value as its parameter (12.5

@@ -2,9 +2,10 @@
 // one Reed-Solomon block.
 //
 // Encoding in numbered steps: 1 encodation, 2 size, 3 padding, 4 error
-// correction, 5 placement, 6 symbol assembly. All working storage is
-// fixed-size (sized for 44x44) and lives on the stack; the row list of the
-// answer is the only allocation.
+// correction, 5 and 6 placement and symbol assembly through the size's map.
+// All working storage is fixed-size (sized for 44x44) and lives on the
+// stack; the row list of the answer is the only allocation (the check
+// codeword tables and the maps are made once).
 #include <array>
 #include <cstdint>
 
@@ -38,64 +39,23 @@ constexpr std::array<DmTamano, 13> kDmTamanos{{
 static_assert(kDmTamanos.back().datos == kDmDatosMaximos);
 static_assert(kDmTamanos.back().correccion == kDmCorreccionMaxima);
 
-// The generator polynomials of the sizes' check codeword counts, built once
-// at compile time rather than on every encoding.
-constexpr auto kGeneradores = [] {
-    std::array<std::array<std::uint8_t, kDmCorreccionMaxima>, kDmCorreccionMaxima + 1> g{};
-    for (const DmTamano& t : kDmTamanos)
-        GeneradorRS(kCampoDataMatrix, t.correccion, 1, g[static_cast<std::size_t>(t.correccion)].data());
-    return g;
-}();
+// The square sizes are among the general form's, with the same regions and
+// one block.
+constexpr bool TamanosEntreLasFormas() noexcept {
+    for (const DmTamano& t : kDmTamanos) {
+        const DmForma* f = DmFormaDe(t.lado, t.lado);
+        if (f == nullptr || f->regionFilas != t.region || f->datos != t.datos || f->correccion != t.correccion ||
+            f->bloques != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(TamanosEntreLasFormas());
 
 constexpr std::uint8_t kDmDesplazamientoSuperior = 235;  // upper shift: next codeword is byte - 127
 constexpr std::uint8_t kDmPrimerRelleno = 129;
 
 constexpr bool EsDigito(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
-
-int RegionesPorLado(const DmTamano& t) noexcept { return t.lado / (t.region + 2); }
-
-// Writes one bit of a codeword to the placement matrix, wrapping positions
-// that fall off the top or the left edge (ISO/IEC 16022 Annex F).
-void PonerModulo(std::span<std::int8_t> mapa, int filas, int columnas, int fila, int columna, bool oscuro) noexcept {
-    if (fila < 0) {
-        fila += filas;
-        columna += 4 - ((filas + 4) % 8);
-    }
-    if (columna < 0) {
-        columna += columnas;
-        fila += 4 - ((columnas + 4) % 8);
-    }
-    if (fila < 0 || fila >= filas || columna < 0 || columna >= columnas) return;
-    mapa[static_cast<std::size_t>(fila * columnas + columna)] = oscuro ? 1 : 0;
-}
-
-// The four corner shapes of Annex F: eight (row, column) positions each, in
-// bit order 8..1; negative values count from the bottom / right edge.
-struct Posicion {
-    int fila, columna;
-};
-using FormaEsquina = std::array<Posicion, 8>;
-constexpr std::array<FormaEsquina, 4> kDmEsquinas{{
-    // bit 8 ... bit 1, as (row, column); -k means rows - k or columns - k
-    {{{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}}},
-    {{{-3, 0}, {-2, 0}, {-1, 0}, {0, -4}, {0, -3}, {0, -2}, {0, -1}, {1, -1}}},
-    {{{-3, 0}, {-2, 0}, {-1, 0}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}}},
-    {{{-1, 0}, {-1, -1}, {0, -3}, {0, -2}, {0, -1}, {1, -3}, {1, -2}, {1, -1}}},
-}};
-
-void PonerEsquina(std::span<std::int8_t> mapa, int filas, int columnas, std::span<const std::uint8_t> palabras,
-                  int indice, const FormaEsquina& forma) noexcept {
-    const unsigned palabra = indice < static_cast<int>(palabras.size()) ? palabras[indice] : 0u;
-    for (int b = 0; b < 8; ++b) {
-        const int fila = forma[b].fila < 0 ? filas + forma[b].fila : forma[b].fila;
-        const int columna = forma[b].columna < 0 ? columnas + forma[b].columna : forma[b].columna;
-        PonerModulo(mapa, filas, columnas, fila, columna, (palabra >> (7 - b)) & 1u);
-    }
-}
-
-bool SinAsignar(std::span<const std::int8_t> mapa, int columnas, int fila, int columna) noexcept {
-    return mapa[static_cast<std::size_t>(fila * columnas + columna)] == kDmSinAsignar;
-}
 
 }  // namespace
 
@@ -148,95 +108,11 @@ void DmRellenar(std::uint8_t* palabras, int cuenta, int capacidad) noexcept {
 
 // --- Step 4 -------------------------------------------------------------------
 
-void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano) noexcept {
-    RestoRS(kCampoDataMatrix, palabras, tamano.datos, kGeneradores[static_cast<std::size_t>(tamano.correccion)].data(),
-            tamano.correccion, palabras + tamano.datos);
+void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano) {
+    ProductosDataMatrix(tamano.correccion).Resto(palabras, tamano.datos, palabras + tamano.datos);
 }
 
-// --- Step 5 -------------------------------------------------------------------
-
-void zelto_dm_utah(std::span<std::int8_t> mapa, int filas, int columnas, std::span<const std::uint8_t> palabras,
-                   int indice, int fila, int columna) noexcept {
-    const unsigned palabra = indice >= 0 && indice < static_cast<int>(palabras.size()) ? palabras[indice] : 0u;
-    // bit 8 ... bit 1 relative to the anchor
-    constexpr Posicion kForma[8] = {{-2, -2}, {-2, -1}, {-1, -2}, {-1, -1}, {-1, 0}, {0, -2}, {0, -1}, {0, 0}};
-    for (int b = 0; b < 8; ++b)
-        PonerModulo(mapa, filas, columnas, fila + kForma[b].fila, columna + kForma[b].columna,
-                    (palabra >> (7 - b)) & 1u);
-}
-
-void DmColocar(std::span<std::int8_t> mapa, int filas, int columnas, std::span<const std::uint8_t> palabras) noexcept {
-    for (int i = 0; i < filas * columnas; ++i) mapa[static_cast<std::size_t>(i)] = kDmSinAsignar;
-    int indice = 0;
-    int fila = 4;
-    int columna = 0;
-    do {
-        if (fila == filas && columna == 0) PonerEsquina(mapa, filas, columnas, palabras, indice++, kDmEsquinas[0]);
-        if (fila == filas - 2 && columna == 0 && columnas % 4 != 0)
-            PonerEsquina(mapa, filas, columnas, palabras, indice++, kDmEsquinas[1]);
-        if (fila == filas - 2 && columna == 0 && columnas % 8 == 4)
-            PonerEsquina(mapa, filas, columnas, palabras, indice++, kDmEsquinas[2]);
-        if (fila == filas + 4 && columna == 2 && columnas % 8 == 0)
-            PonerEsquina(mapa, filas, columnas, palabras, indice++, kDmEsquinas[3]);
-        // Upward-right sweep.
-        do {
-            if (fila < filas && columna >= 0 && SinAsignar(mapa, columnas, fila, columna))
-                zelto_dm_utah(mapa, filas, columnas, palabras, indice++, fila, columna);
-            fila -= 2;
-            columna += 2;
-        } while (fila >= 0 && columna < columnas);
-        fila += 1;
-        columna += 3;
-        // Downward-left sweep.
-        do {
-            if (fila >= 0 && columna < columnas && SinAsignar(mapa, columnas, fila, columna))
-                zelto_dm_utah(mapa, filas, columnas, palabras, indice++, fila, columna);
-            fila += 2;
-            columna -= 2;
-        } while (fila < filas && columna >= 0);
-        fila += 3;
-        columna += 1;
-    } while (fila < filas || columna < columnas);
-
-    // Sizes whose area leaves four modules over fill that corner with a fixed
-    // pattern.
-    const auto ultima = static_cast<std::size_t>(filas * columnas - 1);
-    if (mapa[ultima] == kDmSinAsignar) {
-        mapa[ultima] = 1;
-        mapa[ultima - static_cast<std::size_t>(columnas) - 1] = 1;
-    }
-}
-
-// --- Step 6 -------------------------------------------------------------------
-
-void DmEnsamblar(std::span<const std::int8_t> mapa, const DmTamano& tamano, char* celdas) noexcept {
-    const int lado = tamano.lado;
-    const int r = tamano.region;
-    const int regiones = RegionesPorLado(tamano);
-    const int columnasMapa = r * regiones;
-    for (int i = 0; i < lado * lado; ++i) celdas[i] = '0';
-
-    for (int banda = 0; banda < regiones; ++banda) {
-        const int arriba = banda * (r + 2);
-        char* filaSuperior = celdas + arriba * lado;
-        for (int c = 0; c < lado; ++c) filaSuperior[c] = (c % 2 == 0) ? '1' : '0';
-        for (int f = 0; f < r; ++f) {
-            char* fila = celdas + (arriba + 1 + f) * lado;
-            const std::int8_t* origen = mapa.data() + static_cast<std::ptrdiff_t>(banda * r + f) * columnasMapa;
-            for (int region = 0; region < regiones; ++region) {
-                const int izquierda = region * (r + 2);
-                fila[izquierda] = '1';
-                fila[izquierda + r + 1] = (f % 2 == 0) ? '1' : '0';
-                for (int c = 0; c < r; ++c)
-                    if (origen[region * r + c] == 1) fila[izquierda + 1 + c] = '1';
-            }
-        }
-        char* filaInferior = celdas + (arriba + r + 1) * lado;
-        for (int c = 0; c < lado; ++c) filaInferior[c] = '1';
-    }
-}
-
-bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo) noexcept {
+bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo) {
     simbolo.tamano = DmTamano{};
     const int cuenta = DmCodificarAscii(bytes, simbolo.palabras.data());
     if (cuenta < 0) return false;
@@ -247,13 +123,7 @@ bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo) noexcept {
     DmRellenar(simbolo.palabras.data(), cuenta, tamano->datos);
     DmCorregir(simbolo.palabras.data(), *tamano);
 
-    const int mapeo = tamano->region * RegionesPorLado(*tamano);
-    std::array<std::int8_t, kDmMapeoMaximo * kDmMapeoMaximo> mapa{};
-    const auto vista = std::span<std::int8_t>(mapa.data(), static_cast<std::size_t>(mapeo * mapeo));
-    DmColocar(vista, mapeo, mapeo,
-              std::span<const std::uint8_t>(simbolo.palabras.data(),
-                                            static_cast<std::size_t>(tamano->datos + tamano->correccion)));
-    DmEnsamblar(vista, *tamano, simbolo.celdas.data());
+    DmPintar(*DmFormaDe(tamano->lado, tamano->lado), simbolo.palabras.data(), simbolo.celdas.data());
     simbolo.tamano = *tamano;
     return true;
 }

@@ -1,5 +1,6 @@
 // EAN-13 and EAN-8: check digits and module strings.
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,8 +48,8 @@ constexpr std::array<std::string_view, 10> kEan13Paridad{{
 constexpr std::string_view kGuardaLateral = "101";
 constexpr std::string_view kGuardaCentral = "01010";
 
-constexpr int kEan13Modulos = 95;
-constexpr int kEan8Modulos = 67;
+constexpr std::size_t kEan13Modulos = 95;
+constexpr std::size_t kEan8Modulos = 67;
 
 int ValorDigito(char c) noexcept { return (c >= '0' && c <= '9') ? c - '0' : 0; }
 
@@ -61,6 +62,39 @@ int DigitoControl(std::string_view digitos, std::size_t cuenta, int pesoImpar) n
     return (10 - suma % 10) % 10;
 }
 
+// Module strings written into a buffer of the symbol's width: the digits
+// must be exactly 13 (8) ASCII digits.
+void Ean13Modulos(std::string_view digitos, char* bits) noexcept {
+    char* p = bits;
+    auto poner = [&p](std::string_view m) {
+        std::memcpy(p, m.data(), m.size());
+        p += m.size();
+    };
+    poner(kGuardaLateral);
+    // The leading digit is carried only by the parity of the left half.
+    const std::string_view paridad = kEan13Paridad[static_cast<std::size_t>(ValorDigito(digitos[0]))];
+    for (std::size_t i = 1; i <= 6; ++i) {
+        const PatronesDigito& d = kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))];
+        poner(paridad[i - 1] == 'L' ? d.a : d.b);
+    }
+    poner(kGuardaCentral);
+    for (std::size_t i = 7; i <= 12; ++i) poner(kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].c);
+    poner(kGuardaLateral);
+}
+
+void Ean8Modulos(std::string_view digitos, char* bits) noexcept {
+    char* p = bits;
+    auto poner = [&p](std::string_view m) {
+        std::memcpy(p, m.data(), m.size());
+        p += m.size();
+    };
+    poner(kGuardaLateral);
+    for (std::size_t i = 0; i < 4; ++i) poner(kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].a);
+    poner(kGuardaCentral);
+    for (std::size_t i = 4; i < 8; ++i) poner(kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].c);
+    poner(kGuardaLateral);
+}
+
 // The shared steps of CrearEAN13 / CrearEAN8: `base` digits get the check
 // digit appended, `base + 1` digits have it verified.
 struct ReglaEan {
@@ -70,8 +104,9 @@ struct ReglaEan {
     std::string_view errorControl;
     int margenIzquierdo;
     int margenDerecho;
-    int (TBarcodeUtil::*digitoControl)(std::string_view) const noexcept;
-    std::string (TBarcodeUtil::*bits)(std::string_view) const;
+    int pesoImpar;
+    std::size_t modulos;
+    void (*bits)(std::string_view, char*) noexcept;
 };
 constexpr ReglaEan kReglaEan13{12,
                                "EAN13",
@@ -79,29 +114,34 @@ constexpr ReglaEan kReglaEan13{12,
                                "Digito de control EAN-13 no valido.",
                                11,
                                7,
-                               &TBarcodeUtil::DigitoControlEAN13,
-                               &TBarcodeUtil::Ean13Bits};
+                               1,
+                               kEan13Modulos,
+                               &Ean13Modulos};
 constexpr ReglaEan kReglaEan8{7,
                               "EAN8",
                               "EAN-8 debe contener 7 u 8 digitos.",
                               "Digito de control EAN-8 no valido.",
                               7,
                               7,
-                              &TBarcodeUtil::DigitoControlEAN8,
-                              &TBarcodeUtil::Ean8Bits};
+                              3,
+                              kEan8Modulos,
+                              &Ean8Modulos};
 
 Valor CrearEan(const TBarcodeUtil& util, const ReglaEan& regla, std::string_view texto) {
     const bool digitos = util.EsDigitos(texto);
-    std::string completo(texto);
-    if (digitos && texto.size() == regla.base) {
-        completo += util.ValorAString(Valor::Entero((util.*regla.digitoControl)(texto)));
-    } else if (digitos && texto.size() == regla.base + 1) {
-        if (ValorDigito(texto.back()) != (util.*regla.digitoControl)(texto)) return util.Error(regla.errorControl);
-    } else {
-        return util.Error(regla.errorLongitud);
-    }
-    return barras::ResultadoLineal(regla.tipo, completo, (util.*regla.bits)(completo), regla.margenIzquierdo,
-                                   regla.margenDerecho);
+    const bool conControl = digitos && texto.size() == regla.base + 1;
+    if (!conControl && !(digitos && texto.size() == regla.base)) return util.Error(regla.errorLongitud);
+    const int control = DigitoControl(texto, regla.base, regla.pesoImpar);
+    if (conControl && ValorDigito(texto.back()) != control) return util.Error(regla.errorControl);
+
+    std::array<char, 13> completo;
+    std::memcpy(completo.data(), texto.data(), regla.base);
+    completo[regla.base] = static_cast<char>('0' + control);
+    const std::string_view numero(completo.data(), regla.base + 1);
+    std::array<char, kEan13Modulos> bits;
+    regla.bits(numero, bits.data());
+    return barras::ResultadoLineal(regla.tipo, numero, std::string_view(bits.data(), regla.modulos),
+                                   regla.margenIzquierdo, regla.margenDerecho);
 }
 
 }  // namespace
@@ -118,30 +158,15 @@ Valor TBarcodeUtil::CrearEAN8(std::string_view texto) const { return CrearEan(*t
 
 std::string TBarcodeUtil::Ean13Bits(std::string_view digitos) const {
     if (digitos.size() != 13 || !EsDigitos(digitos)) return {};
-    std::string bits;
-    bits.reserve(kEan13Modulos);
-    bits += kGuardaLateral;
-    // The leading digit is carried only by the parity of the left half.
-    const std::string_view paridad = kEan13Paridad[static_cast<std::size_t>(ValorDigito(digitos[0]))];
-    for (std::size_t i = 1; i <= 6; ++i) {
-        const PatronesDigito& p = kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))];
-        bits += paridad[i - 1] == 'L' ? p.a : p.b;
-    }
-    bits += kGuardaCentral;
-    for (std::size_t i = 7; i <= 12; ++i) bits += kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].c;
-    bits += kGuardaLateral;
+    std::string bits(kEan13Modulos, '0');
+    Ean13Modulos(digitos, bits.data());
     return bits;
 }
 
 std::string TBarcodeUtil::Ean8Bits(std::string_view digitos) const {
     if (digitos.size() != 8 || !EsDigitos(digitos)) return {};
-    std::string bits;
-    bits.reserve(kEan8Modulos);
-    bits += kGuardaLateral;
-    for (std::size_t i = 0; i < 4; ++i) bits += kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].a;
-    bits += kGuardaCentral;
-    for (std::size_t i = 4; i < 8; ++i) bits += kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].c;
-    bits += kGuardaLateral;
+    std::string bits(kEan8Modulos, '0');
+    Ean8Modulos(digitos, bits.data());
     return bits;
 }
 

@@ -11,13 +11,6 @@ namespace ovrin::barras {
 
 namespace {
 
-// Generator polynomials for 1..30 check codewords, built once at compile time.
-constexpr auto kGeneradoresQr = [] {
-    std::array<std::array<std::uint8_t, kQrCorreccionMaximaTotal>, kQrCorreccionMaximaTotal + 1> g{};
-    for (int e = 1; e <= kQrCorreccionMaximaTotal; ++e) GeneradorRS(kCampoQr, e, 0, g[static_cast<std::size_t>(e)].data());
-    return g;
-}();
-
 constexpr bool TablaCoherente() noexcept {
     for (int v = 1; v <= kQrVersionMaximaTotal; ++v)
         for (int n = 0; n < 4; ++n) {
@@ -33,7 +26,7 @@ static_assert(TablaCoherente());
 
 }  // namespace
 
-int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras, NivelQr nivel) noexcept {
+int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras, NivelQr nivel) {
     const int total = QrPalabrasTotales(version);
     const int bloques = QrBloques(version, nivel);
     const int correccion = QrCorreccionPorBloque(version, nivel);
@@ -41,13 +34,13 @@ int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* 
     // not share out evenly.
     const int cortos = bloques - total % bloques;
     const int datosCortos = total / bloques - correccion;
-    const std::uint8_t* generador = kGeneradoresQr[static_cast<std::size_t>(correccion)].data();
+    const ProductosRS& productos = ProductosQr(correccion);
 
     std::array<std::array<std::uint8_t, kQrCorreccionMaximaTotal>, kQrBloquesMaximosTotal> control;
     int desplazamiento = 0;
     for (int k = 0; k < bloques; ++k) {
         const int longitud = datosCortos + (k < cortos ? 0 : 1);
-        RestoRS(kCampoQr, datos + desplazamiento, longitud, generador, correccion, control[static_cast<std::size_t>(k)].data());
+        productos.Resto(datos + desplazamiento, longitud, control[static_cast<std::size_t>(k)].data());
         desplazamiento += longitud;
     }
 

@@ -4,7 +4,7 @@
 // Encoding in numbered steps: 1 version, 2 data codewords, 3 error correction
 // and interleaving, 4 function patterns, 5 codeword placement, 6 mask choice.
 // The fixed form keeps all working storage on the stack; the row list of the
-// answer is its only allocation.
+// answer is its only allocation (the check codeword tables are made once).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -79,7 +79,7 @@ int QrCodificarDatos(std::string_view bytes, int version, std::uint8_t* datos) n
     return capacidad;
 }
 
-bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) noexcept {
+bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) {
     simbolo = QrSimbolo{};
     const int version = QrElegirVersion(bytes.size());
     if (version == 0) return false;

@@ -93,50 +93,29 @@ inline void PonerFuncion(Filas& modulos, Filas& funcion, int fila, int columna, 
     Palabra(funcion[fila], columna >> 6) |= std::uint64_t{1} << (columna & 63);
 }
 
-// Penalty of rows (or, transposed, columns): runs of five or more and
-// finder-like 1:1:3:1:1 sequences with four light modules on one side.
-template <class Fila>
-long PenalizacionLineas(const Fila* lineas, int lado) noexcept {
-    const Fila ancho = AnchoFila<Fila>(lado);
-    long total = 0;
-    for (int r = 0; r < lado; ++r) {
-        const Fila x = lineas[r];
-        const Fila y = ~x & ancho;
-        // Bit j of t: modules j..j+4 all dark; a run of L >= 5 sets L - 4
-        // bits and one run start, and costs 3 + (L - 5) = (L - 4) + 2.
-        const Fila t = x & (x >> 1) & (x >> 2) & (x >> 3) & (x >> 4);
-        const Fila u = y & (y >> 1) & (y >> 2) & (y >> 3) & (y >> 4);
-        total += Contar(t) + 2 * Contar(t & ~(t << 1));
-        total += Contar(u) + 2 * Contar(u & ~(u << 1));
-        // Windows of eleven starting at bit j; x and y are 0 from the edge
-        // on, so a window reaching outside the symbol never matches.
-        const Fila antes = x & (y >> 1) & (x >> 2) & (x >> 3) & (x >> 4) & (y >> 5) & (x >> 6) & (y >> 7) & (y >> 8) &
-                           (y >> 9) & (y >> 10);
-        const Fila despues = y & (y >> 1) & (y >> 2) & (y >> 3) & (x >> 4) & (y >> 5) & (x >> 6) & (x >> 7) &
-                             (x >> 8) & (y >> 9) & (x >> 10);
-        const Fila ambos = antes | despues;
-        if (!Vacia(ambos)) total += 40L * (Contar(antes) + Contar(despues));
-    }
-    return total;
+// Format information of a level and mask: two level bits, three mask bits
+// and ten check bits, masked so that it is never all light.
+unsigned BitsFormato(NivelQr nivel, int mascara) noexcept {
+    const unsigned datos = (kQrBitsNivel[static_cast<std::size_t>(nivel)] << 3) | static_cast<unsigned>(mascara & 7);
+    unsigned resto = datos;
+    for (int i = 0; i < 10; ++i) resto = (resto << 1) ^ ((resto >> 9) * 0x537u);
+    return ((datos << 10) | (resto & 0x3FFu)) ^ 0x5412u;
 }
 
-// Columns as rows: 64 x 64 blocks transposed and mirrored across the diagonal.
-template <class Filas>
-void Transponer(const Filas& a, Filas& t, int lado) noexcept {
-    constexpr int kW = kPalabrasFila<Filas>;
-    if constexpr (kW == 1) {
-        t = a;
-        Transponer64(t);
-    } else {
-        const int bloques = (lado + 63) / 64;
-        QrFilas bloque;
-        for (int bi = 0; bi < bloques; ++bi)
-            for (int bj = 0; bj < bloques; ++bj) {
-                for (int k = 0; k < 64; ++k) bloque[k] = Palabra(a[bi * 64 + k], bj);
-                Transponer64(bloque);
-                for (int k = 0; k < 64; ++k) Palabra(t[bj * 64 + k], bi) = bloque[k];
-            }
-    }
+// Calls poner(fila, columna, oscuro) for both copies of the format
+// information and for the dark module beside the lower one.
+template <class Poner>
+void RecorrerFormato(int lado, unsigned bits, Poner poner) noexcept {
+    auto bit = [bits](int i) { return ((bits >> i) & 1u) != 0; };
+    for (int i = 0; i <= 5; ++i) poner(i, 8, bit(i));
+    poner(7, 8, bit(6));
+    poner(8, 8, bit(7));
+    poner(8, 7, bit(8));
+    for (int i = 9; i < 15; ++i) poner(8, 14 - i, bit(i));
+
+    for (int i = 0; i < 8; ++i) poner(8, lado - 1 - i, bit(i));
+    for (int i = 8; i < 15; ++i) poner(lado - 15 + i, 8, bit(i));
+    poner(lado - 8, 8, true);
 }
 
 }  // namespace
@@ -249,66 +228,111 @@ void zelto_qr_mask(Filas& modulos, const Filas& funcion, int lado, int mascara) 
 
 template <class Filas>
 void zelto_qr_format(Filas& modulos, Filas& funcion, int lado, int mascara, NivelQr nivel) noexcept {
-    // Two level bits, then the three mask bits.
-    const unsigned datos = (kQrBitsNivel[static_cast<std::size_t>(nivel)] << 3) | static_cast<unsigned>(mascara & 7);
-    unsigned resto = datos;
-    for (int i = 0; i < 10; ++i) resto = (resto << 1) ^ ((resto >> 9) * 0x537u);
-    const unsigned bits = ((datos << 10) | (resto & 0x3FFu)) ^ 0x5412u;
-    auto bit = [bits](int i) { return ((bits >> i) & 1u) != 0; };
-
-    for (int i = 0; i <= 5; ++i) PonerFuncion(modulos, funcion, i, 8, bit(i));
-    PonerFuncion(modulos, funcion, 7, 8, bit(6));
-    PonerFuncion(modulos, funcion, 8, 8, bit(7));
-    PonerFuncion(modulos, funcion, 8, 7, bit(8));
-    for (int i = 9; i < 15; ++i) PonerFuncion(modulos, funcion, 8, 14 - i, bit(i));
-
-    for (int i = 0; i < 8; ++i) PonerFuncion(modulos, funcion, 8, lado - 1 - i, bit(i));
-    for (int i = 8; i < 15; ++i) PonerFuncion(modulos, funcion, lado - 15 + i, 8, bit(i));
-    PonerFuncion(modulos, funcion, lado - 8, 8, true);
+    RecorrerFormato(lado, BitsFormato(nivel, mascara), [&](int fila, int columna, bool oscuro) {
+        PonerFuncion(modulos, funcion, fila, columna, oscuro);
+    });
 }
 
 template <class Filas>
 long QrPenalizacion(const Filas& modulos, int lado) noexcept {
     using Fila = typename Filas::value_type;
-    long total = PenalizacionLineas(modulos.data(), lado);
-    Filas columnas;
-    Transponer(modulos, columnas, lado);
-    total += PenalizacionLineas(columnas.data(), lado);
-
-    // 2x2 blocks: equal vertically at j and j+1, and equal horizontally.
+    const Fila ancho = AnchoFila<Fila>(lado);
     const Fila interior = AnchoFila<Fila>(lado - 1);
-    long bloques = 0;
-    for (int r = 0; r + 1 < lado; ++r) {
-        const Fila a = modulos[r];
-        const Fila vertical = ~(a ^ modulos[r + 1]);
-        bloques += Contar(vertical & (vertical >> 1) & ~(a ^ (a >> 1)) & interior);
-    }
-    total += 3 * bloques;
 
-    long oscuros = 0;
-    for (int r = 0; r < lado; ++r) oscuros += Contar(modulos[r]);
+    // Rows first. Bit j of t: modules j..j+4 all dark; a run of L >= 5 sets
+    // L - 4 bits and one run start, and costs 3 + (L - 5) = (L - 4) + 2.
+    // Dark and light runs never share a bit, nor do the two finder-like
+    // shapes (one starts dark, the other light), so each pair is counted at
+    // once. The shapes are the 1:1:3:1:1 core (dark, light, three dark,
+    // light, dark) with four light modules after it or before it; outside
+    // the symbol x and y are both 0, so no window reaching outside matches.
+    // Then 2x2 blocks (equal vertically at j and j+1, and equal
+    // horizontally) and the dark count.
+    Filas claros;
+    long rachas = 0, inicios = 0, patrones = 0, bloques = 0, oscuros = 0;
+    for (int r = 0; r < lado; ++r) {
+        const Fila x = modulos[r];
+        const Fila y = ~x & ancho;
+        claros[r] = y;
+        const Fila x1 = x >> 1, y1 = y >> 1;
+        const Fila x2 = x & x1, y2 = y & y1;
+        const Fila x4 = x2 & (x2 >> 2), y4 = y2 & (y2 >> 2);
+        const Fila t = x4 & (x >> 4);
+        const Fila u = y4 & (y >> 4);
+        rachas += Contar(t | u);
+        inicios += Contar((t & ~(t << 1)) | (u & ~(u << 1)));
+        const Fila nucleo = x & y1 & (x2 >> 2) & (x >> 4) & (y >> 5) & (x >> 6);
+        const Fila antes = nucleo & (y4 >> 7);
+        const Fila despues = y4 & (nucleo >> 4);
+        const Fila ambos = antes | despues;
+        if (!Vacia(ambos)) patrones += Contar(ambos);
+        if (r + 1 < lado) {
+            const Fila vertical = ~(x ^ modulos[r + 1]);
+            bloques += Contar(vertical & (vertical >> 1) & ~(x ^ x1) & interior);
+        }
+        oscuros += Contar(x);
+    }
+
+    // Columns, all at once: bit c of a word below stands for column c, and
+    // stepping one row down plays the part of the shift along a row.
+    Fila tPrevia{}, uPrevia{};
+    for (int r = 0; r + 5 <= lado; ++r) {
+        const Fila x2 = modulos[r] & modulos[r + 1], y2 = claros[r] & claros[r + 1];
+        const Fila t = x2 & modulos[r + 2] & modulos[r + 3] & modulos[r + 4];
+        const Fila u = y2 & claros[r + 2] & claros[r + 3] & claros[r + 4];
+        rachas += Contar(t | u);
+        inicios += Contar((t & ~tPrevia) | (u & ~uPrevia));
+        tPrevia = t;
+        uPrevia = u;
+    }
+    for (int r = 0; r + 11 <= lado; ++r) {
+        auto nucleo = [&](int k) {
+            return modulos[k] & claros[k + 1] & modulos[k + 2] & modulos[k + 3] & modulos[k + 4] & claros[k + 5] &
+                   modulos[k + 6];
+        };
+        auto cuatroClaros = [&](int k) { return claros[k] & claros[k + 1] & claros[k + 2] & claros[k + 3]; };
+        const Fila ambos = (nucleo(r) & cuatroClaros(r + 7)) | (cuatroClaros(r) & nucleo(r + 4));
+        if (!Vacia(ambos)) patrones += Contar(ambos);
+    }
+
     const long modulosTotales = static_cast<long>(lado) * lado;
-    total += 10 * (std::labs(20 * oscuros - 10 * modulosTotales) / modulosTotales);
-    return total;
+    return rachas + 2 * inicios + 40 * patrones + 3 * bloques +
+           10 * (std::labs(20 * oscuros - 10 * modulosTotales) / modulosTotales);
 }
 
 template <class Filas>
 int QrElegirMascara(Filas& modulos, Filas& funcion, int lado, NivelQr nivel) noexcept {
+    using Fila = typename Filas::value_type;
+    constexpr int kW = kPalabrasFila<Filas>;
+    const Fila ancho = AnchoFila<Fila>(lado);
+    // Each candidate is built masked, with its format information, in a
+    // matrix of its own; the best one so far is kept by swapping buffers.
+    Filas a, b;
+    std::fill(a.begin() + lado, a.end(), Fila{});
+    std::fill(b.begin() + lado, b.end(), Fila{});
+    Filas* candidata = &a;
+    Filas* mejorMatriz = &b;
     long mejor = LONG_MAX;
     int mejorMascara = 0;
-    Filas copia;
     for (int m = 0; m < 8; ++m) {
-        zelto_qr_mask(modulos, funcion, lado, m);
-        zelto_qr_format(modulos, funcion, lado, m, nivel);
-        const long p = QrPenalizacion(modulos, lado);
+        const auto& patron = kQrFilasMascara[static_cast<std::size_t>(m)];
+        Filas& c = *candidata;
+        for (int r = 0; r < lado; ++r) {
+            const auto& p = patron[static_cast<std::size_t>(r % kPeriodoMascara)];
+            for (int w = 0; w < kW; ++w)
+                Palabra(c[r], w) = Palabra(modulos[r], w) ^
+                                   (p[static_cast<std::size_t>(w)] & ~Palabra(funcion[r], w) & Palabra(ancho, w));
+        }
+        RecorrerFormato(lado, BitsFormato(nivel, m),
+                        [&c](int fila, int columna, bool oscuro) { Poner(c, fila, columna, oscuro); });
+        const long p = QrPenalizacion(c, lado);
         if (p < mejor) {
             mejor = p;
             mejorMascara = m;
-            std::copy_n(modulos.begin(), lado, copia.begin());
+            std::swap(candidata, mejorMatriz);
         }
-        zelto_qr_mask(modulos, funcion, lado, m);
     }
-    std::copy_n(copia.begin(), lado, modulos.begin());
+    std::copy_n(mejorMatriz->begin(), lado, modulos.begin());
     zelto_qr_format(modulos, funcion, lado, mejorMascara, nivel);
     return mejorMascara;
 }

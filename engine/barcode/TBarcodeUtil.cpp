@@ -2,6 +2,8 @@
 #include "barcode/TBarcodeUtil.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -37,33 +39,76 @@ constexpr std::string_view kErrorVacio = "Contenido de codigo de barras vacio.";
 constexpr std::string_view kErrorDataMatrix = "Contenido Data Matrix demasiado largo.";
 constexpr std::string_view kErrorQr = "QR admite hasta 271 bytes en esta version.";
 
+// The three record shapes with their keys in order and the values that never
+// change. A record is a copy of its template: the copy shares the key texts
+// (two of them too long to live inline), so building one costs the hash, its
+// entry list and the values of this call, with no look-up of a key.
+Ref<ValorHash> Plantilla(std::initializer_list<std::pair<std::string_view, Valor>> entradas) {
+    Ref<ValorHash> h = Crear<ValorHash>();
+    h->Reservar(entradas.size());
+    for (const auto& [clave, valor] : entradas) h->Asignar(clave, valor);
+    return h;
+}
+
+// Positions of the values a call fills in.
+enum : std::size_t {
+    kBarcodeTipo = 1,
+    kTexto = 2,
+    kCuerpo = 3,  // "bits", "matriz" or "error"
+    kMargen = 4,  // "margenIzquierdoModulos" or "margenModulos"
+    kMargenDerecho = 5,
+};
+
+const ValorHash& PlantillaLineal() {
+    static const Ref<ValorHash> h = Plantilla({{"tipo", Valor::Texto("barcode")},
+                                               {"barcodeTipo", Valor()},
+                                               {"texto", Valor()},
+                                               {"bits", Valor()},
+                                               {"margenIzquierdoModulos", Valor()},
+                                               {"margenDerechoModulos", Valor()},
+                                               {"mostrarTexto", Valor::Logico(true)}});
+    return *h;
+}
+
+const ValorHash& PlantillaMatriz() {
+    static const Ref<ValorHash> h = Plantilla({{"tipo", Valor::Texto("barcode")},
+                                               {"barcodeTipo", Valor()},
+                                               {"texto", Valor()},
+                                               {"matriz", Valor()},
+                                               {"margenModulos", Valor()},
+                                               {"mostrarTexto", Valor::Logico(true)}});
+    return *h;
+}
+
+const ValorHash& PlantillaError() {
+    static const Ref<ValorHash> h = Plantilla({{"tipo", Valor::Texto("barcode")},
+                                               {"barcodeTipo", Valor::Texto("")},
+                                               {"texto", Valor::Texto("")},
+                                               {"error", Valor()}});
+    return *h;
+}
+
 }  // namespace
 
 Valor barras::ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits,
                               std::int64_t izquierdo, std::int64_t derecho) {
-    Valor resultado = Valor::NuevoHash();
+    Valor resultado = Valor::Hash(PlantillaLineal().Copiar());
     ValorHash& h = resultado.ComoHash();
-    h.Reservar(7);
-    h.Asignar("tipo", Valor::Texto("barcode"));
-    h.Asignar("barcodeTipo", Valor::Texto(tipo));
-    h.Asignar("texto", Valor::Texto(texto));
-    h.Asignar("bits", Valor::Texto(bits));
-    h.Asignar("margenIzquierdoModulos", Valor::Entero(izquierdo));
-    h.Asignar("margenDerechoModulos", Valor::Entero(derecho));
-    h.Asignar("mostrarTexto", Valor::Logico(true));
+    h.ValorEn(kBarcodeTipo) = Valor::Texto(tipo);
+    h.ValorEn(kTexto) = Valor::Texto(texto);
+    h.ValorEn(kCuerpo) = Valor::Texto(bits);
+    h.ValorEn(kMargen) = Valor::Entero(izquierdo);
+    h.ValorEn(kMargenDerecho) = Valor::Entero(derecho);
     return resultado;
 }
 
 Valor barras::ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen) {
-    Valor resultado = Valor::NuevoHash();
+    Valor resultado = Valor::Hash(PlantillaMatriz().Copiar());
     ValorHash& h = resultado.ComoHash();
-    h.Reservar(6);
-    h.Asignar("tipo", Valor::Texto("barcode"));
-    h.Asignar("barcodeTipo", Valor::Texto(tipo));
-    h.Asignar("texto", Valor::Texto(texto));
-    h.Asignar("matriz", std::move(matriz));
-    h.Asignar("margenModulos", Valor::Entero(margen));
-    h.Asignar("mostrarTexto", Valor::Logico(true));
+    h.ValorEn(kBarcodeTipo) = Valor::Texto(tipo);
+    h.ValorEn(kTexto) = Valor::Texto(texto);
+    h.ValorEn(kCuerpo) = std::move(matriz);
+    h.ValorEn(kMargen) = Valor::Entero(margen);
     return resultado;
 }
 
@@ -114,13 +159,8 @@ std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
 }
 
 Valor TBarcodeUtil::Error(std::string_view mensaje) const {
-    Valor resultado = Valor::NuevoHash();
-    ValorHash& h = resultado.ComoHash();
-    h.Reservar(4);
-    h.Asignar("tipo", Valor::Texto("barcode"));
-    h.Asignar("barcodeTipo", Valor::Texto(""));
-    h.Asignar("texto", Valor::Texto(""));
-    h.Asignar("error", Valor::Texto(mensaje));
+    Valor resultado = Valor::Hash(PlantillaError().Copiar());
+    resultado.ComoHash().ValorEn(kCuerpo) = Valor::Texto(mensaje);
     return resultado;
 }
 

@@ -1,5 +1,6 @@
 // Lifecycle, collaborators, options, progress and the synchronisation of the
 // evaluator's execution state.
+#include <iterator>
 #include <string>
 
 #include "context/TContextoEjecucion.h"
@@ -89,6 +90,7 @@ void TContextoEjecucion::VaciarEstado() {
     cErrorCriticoComposicion.clear();
     hVariablesCache = nullptr;
     prefijo_->Vaciar();
+    estadoEscrito_ = nullptr;
     lEvaluatorStateSynchronized = false;
     ResetDataVarRuntimeCache();
     ResetEstadoEjecucion();
@@ -198,16 +200,28 @@ void TContextoEjecucion::SincronizarEstadoEvaluador(const Valor& estadoTemporal)
     const ClavesEstado& k = Claves();
     const Valor* conocido = Opcion("lTotalPaginasConocido");
     const Valor* porClave = Opcion("hPaginacionPorClaveRuntime");
-    auto estado = Crear<ValorHash>();
-    estado->Reservar(temporal ? 8 + estadoTemporal.ComoHash().Tamano() : 8);
-    estado->Asignar(k.pagina, Valor::Entero(nPaginaActual));
-    estado->Asignar(k.total, Valor::Entero(nTotalPaginas));
-    estado->Asignar(k.conocido, Valor::Logico(!conocido || (conocido->EsLogico() && conocido->ComoLogico())));
-    estado->Asignar(k.indice, Valor::Entero(nIndiceRegistro));
-    estado->Asignar(k.registros, Valor::Entero(nTotalRegistros));
-    estado->Asignar(k.anterior, Valor::Hash(hRegistroAnterior));
-    estado->Asignar(k.siguiente, Valor::Hash(hRegistroSiguiente));
-    estado->Asignar(k.porClave, (porClave && porClave->EsHash()) ? *porClave : Valor::NuevoHash());
+    Valor valores[] = {Valor::Entero(nPaginaActual),
+                       Valor::Entero(nTotalPaginas),
+                       Valor::Logico(!conocido || (conocido->EsLogico() && conocido->ComoLogico())),
+                       Valor::Entero(nIndiceRegistro),
+                       Valor::Entero(nTotalRegistros),
+                       Valor::Hash(hRegistroAnterior),
+                       Valor::Hash(hRegistroSiguiente),
+                       (porClave && porClave->EsHash()) ? *porClave : Valor::NuevoHash()};
+    // The record of the last plain write is refilled in place when the
+    // evaluator kept no hold of it; it is written at every detail record.
+    Ref<ValorHash> estado;
+    if (!temporal && estadoEscrito_ && estadoEscrito_->Referencias() == 1) {
+        estado = estadoEscrito_;
+        for (std::size_t i = 0; i < std::size(valores); ++i) estado->ValorEn(i) = std::move(valores[i]);
+    } else {
+        estado = Crear<ValorHash>();
+        estado->Reservar(temporal ? 8 + estadoTemporal.ComoHash().Tamano() : 8);
+        const Valor* claves[] = {&k.pagina, &k.total,    &k.conocido,  &k.indice,
+                                 &k.registros, &k.anterior, &k.siguiente, &k.porClave};
+        for (std::size_t i = 0; i < std::size(valores); ++i) estado->Asignar(*claves[i], std::move(valores[i]));
+        if (!temporal) estadoEscrito_ = estado;
+    }
     if (temporal) {
         for (const auto& [clave, valor] : estadoTemporal.ComoHash().Entradas()) estado->Asignar(clave, valor);
     }

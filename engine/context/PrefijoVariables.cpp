@@ -6,6 +6,7 @@
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
 #include "values/Ayudantes.h"
+#include "values/ValorArray.h"
 
 namespace ovrin {
 
@@ -31,8 +32,6 @@ std::uint64_t HashNombre(std::string_view nombre) noexcept {
     return h;
 }
 
-namespace {
-
 // The shared test of the same value, and for numbers also the same form: an
 // amount that changes its decimals or its width prints otherwise, so the
 // prefix built from the old one no longer holds.
@@ -42,15 +41,18 @@ bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
            (a.EsEntero() == b.EsEntero() && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto());
 }
 
-}  // namespace
-
 void Instantanea::Tomar(const Valor& registro) {
     entradas_.clear();
-    if (registro.EsHash()) entradas_ = registro.ComoHash().Entradas();
+    conSello_ = registro.EsHash();
+    if (conSello_) {
+        entradas_ = registro.ComoHash().Entradas();
+        sello_ = registro.ComoHash().SelloActual();
+    }
 }
 
 bool Instantanea::Igual(const Valor& registro) const {
     if (!registro.EsHash()) return entradas_.empty();
+    if (conSello_ && registro.ComoHash().SelloActual() == sello_) return true;
     const auto& actuales = registro.ComoHash().Entradas();
     if (actuales.size() != entradas_.size()) return false;
     for (std::size_t i = 0; i < actuales.size(); ++i) {
@@ -59,6 +61,10 @@ bool Instantanea::Igual(const Valor& registro) const {
             return false;
         }
     }
+    // The same entries in a record touched or replaced since: its stamp now
+    // stands for them.
+    sello_ = registro.ComoHash().SelloActual();
+    conSello_ = true;
     return true;
 }
 
@@ -82,6 +88,23 @@ bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas) {
         }
     }
     return i == formulas.size();
+}
+
+// Whether the frames, laid in order, give exactly the entries the set holds
+// from `desde` to `fin` (a frame changed in place shows as another entry).
+bool MarcosEnSitio(const ValorHash& conjunto, std::size_t desde, std::size_t fin, const ValorArray& marcos) {
+    const auto& puestas = conjunto.Entradas();
+    if (fin > puestas.size()) return false;
+    std::size_t pos = desde;
+    for (const Valor& marco : marcos.Elementos()) {
+        if (!marco.EsHash()) continue;
+        for (const auto& [clave, valor] : marco.ComoHash().Entradas()) {
+            if (pos >= fin) return false;
+            const auto& [k, v] = puestas[pos++];
+            if (!contexto::MismaEntrada(clave, k) || !contexto::MismaEntrada(valor, v)) return false;
+        }
+    }
+    return pos == fin;
 }
 
 }  // namespace
@@ -124,8 +147,20 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         p.valido = true;
     }
 
-    // A new record each time: sets handed out earlier keep their values.
-    Ref<ValorHash> resultado = p.base->Copiar();
+    // Sets handed out earlier keep their values: the last set is reused only
+    // when the context is its one holder.
+    Ref<ValorHash> resultado;
+    p.marcosPuestos = false;
+    if (p.reciclable && p.reciclable->Referencias() == 1) {
+        resultado = std::move(p.reciclable);
+        // Between the evaluations of one detail record only the sums move:
+        // the frames stay and just the user variables are made again.
+        p.marcosPuestos = MarcosEnSitio(*resultado, p.base->Tamano(), p.finMarcos, *aVariablesLocales);
+        resultado->Truncar(p.marcosPuestos ? p.finMarcos : p.base->Tamano());
+    } else {
+        p.reciclable = nullptr;
+        resultado = p.base->Copiar();
+    }
     for (const auto& [posicion, nombre] : p.sumas) {
         const Valor* actual = hAcumuladores->Buscar(nombre);
         resultado->ValorEn(posicion) = actual ? *actual : Valor::Entero(0);

@@ -204,6 +204,8 @@ private:
     const Valor* Opcion(std::string_view clave) const;
 
     std::unique_ptr<contexto::PrefijoVariables> prefijo_;
+    // The execution-state record last written to the evaluator.
+    Ref<ValorHash> estadoEscrito_;
 };
 
 }  // namespace ovrin

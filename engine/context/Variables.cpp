@@ -113,10 +113,14 @@ Valor TContextoEjecucion::GetVariables() {
     const Valor* userVars = Opcion("hUserVars");
     const Valor* acumVars = Opcion("hAcumVars");
     Ref<ValorHash> resultado = ArmarPrefijo(conector, datos, userVars, acumVars);
+    ValorHash* const sobreBase = resultado.get();
     std::size_t adicionales = contexto::TamanoDe(userVars);
     for (const Valor& marco : aVariablesLocales->Elementos()) adicionales += contexto::TamanoDe(&marco);
-    resultado->Reservar(resultado->Tamano() + adicionales);
-    ApilarMarcos(resultado, *aVariablesLocales, prefijo_->nombres);
+    if (!prefijo_->marcosPuestos) {
+        resultado->Reservar(resultado->Tamano() + adicionales);
+        ApilarMarcos(resultado, *aVariablesLocales, prefijo_->nombres);
+    }
+    const std::size_t finMarcos = resultado->Tamano();
 
     if (oEvaluador && userVars && userVars->EsHash()) {
         // The formulas see the record as it grows, earlier user variables
@@ -135,6 +139,12 @@ Valor TContextoEjecucion::GetVariables() {
         }
     }
     hVariablesCache = resultado;
+    // A general merge made a new record with the prefix reordered; only a set
+    // that still starts with the prefix can be cut back to it.
+    if (resultado.get() == sobreBase) {
+        prefijo_->reciclable = resultado;
+        prefijo_->finMarcos = finMarcos;
+    }
     return Valor::Hash(std::move(resultado));
 }
 

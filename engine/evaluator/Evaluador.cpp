@@ -1,4 +1,5 @@
 // Lifecycle, evaluation entries and the interpretive pipeline.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::Init(const Valor& opciones, Ref<TFuncFor
     hEstadoEjecucion = EstadoEjecucionPorDefecto().RefHash();
     hFormulaPlanCache = HashNuevo();
     hExecutablePlanCache = HashNuevo();
+    textosHondos_.clear();
     hResolvedVariableCache = HashNuevo();
     cLastError.clear();
     oFuncFormulas = std::move(biblioteca);
@@ -65,6 +67,7 @@ Valor TEvaluadorFormulas::End() {
     hEstadoEjecucion = HashNuevo();
     hFormulaPlanCache = HashNuevo();
     hExecutablePlanCache = HashNuevo();
+    textosHondos_.clear();
     hResolvedVariableCache = HashNuevo();
     if (oFuncFormulas) oFuncFormulas->End();
     oFuncFormulas = nullptr;
@@ -73,9 +76,10 @@ Valor TEvaluadorFormulas::End() {
     return Valor();
 }
 
-void TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
+TEvaluadorFormulas& TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
     hOpciones = opciones.EsHash() ? opciones.RefHash() : HashNuevo();
     ClearResolvedVariableCache();
+    return *this;
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> biblioteca) {
@@ -96,8 +100,18 @@ Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) 
 }
 
 Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
-    std::string almacen;
-    return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+    try {
+        std::string almacen;
+        return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        return MemoriaAgotada();
+    }
+}
+
+Valor TEvaluadorFormulas::MemoriaAgotada() {
+    // The value being built has been freed by now: the formula fails with an
+    // error value and the evaluator, and whoever called it, go on.
+    return ErrorTexto("[Limite de evaluacion excedido: memoria agotada]");
 }
 
 Valor TEvaluadorFormulas::ResolverTexto(const Valor& formula, const Valor& variables) {
@@ -112,7 +126,10 @@ bool TEvaluadorFormulas::EsResultadoError(const Valor&, const Valor&) { return !
 
 Valor TEvaluadorFormulas::GetLastError() { return Valor::Texto(cLastError); }
 
-void TEvaluadorFormulas::ResetLastError() { cLastError.clear(); }
+TEvaluadorFormulas& TEvaluadorFormulas::ResetLastError() {
+    cLastError.clear();
+    return *this;
+}
 
 Valor TEvaluadorFormulas::ErrorValue(const Valor& mensaje) {
     cLastError = ovrin::ValorAString(mensaje);
@@ -149,9 +166,8 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     // as an invalid operand keeps the recursion off the end of the stack.
     if (nivel.Excedido()) return ErrorExpresion(t);
     if (usarNativo_) return EvaluarCompilado(Compilar(t), variables);
-    if (profundidad_ <= kProfundidadPlan) {
-        if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
-    }
+    if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
+    if (DemasiadoHondo(t)) return ErrorExpresion(t);
     Valor registro = Clasificar(t);
     return EvaluarClasificado(t, registro.ComoHash(), variables);
 }

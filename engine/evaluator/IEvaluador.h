@@ -32,7 +32,8 @@ public:
 
     // Required. `variables` is a hash (anything else counts as empty); the
     // formula may be any value (it is turned into text first).
-    virtual void SetEstadoEjecucion(const Valor& estado) = 0;
+    // The setters answer the evaluator, so that calls chain.
+    virtual IEvaluador& SetEstadoEjecucion(const Valor& estado) = 0;
     virtual Valor Evaluar(const Valor& formula, const Valor& variables) = 0;
     virtual Valor EvaluarTexto(const Valor& formula, const Valor& variables) = 0;
     virtual Valor EvaluarFormula(const Valor& formula, const Valor& variables) = 0;
@@ -41,9 +42,9 @@ public:
     virtual Valor EvaluarCondicion(const Valor& condicion, const Valor& variables) = 0;
 
     // Optional.
-    virtual void SetOpciones(const Valor& /*opciones*/) {}
-    virtual void ClearResolvedVariableCache() {}
-    virtual void ResetLastError() {}
+    virtual IEvaluador& SetOpciones(const Valor& /*opciones*/) { return *this; }
+    virtual IEvaluador& ClearResolvedVariableCache() { return *this; }
+    virtual IEvaluador& ResetLastError() { return *this; }
     virtual Valor GetLastError() { return Valor::Texto(""); }
     virtual bool EsResultadoError(const Valor& /*a*/ = Valor(), const Valor& /*b*/ = Valor()) { return false; }
     // A plan (hash) or nil when the formula has none.

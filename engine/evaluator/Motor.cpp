@@ -42,11 +42,37 @@ Valor TEvaluadorFormulas::EstadoEjecucionPorDefecto() {
     return r;
 }
 
-void TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
+TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
     // The context calls this before evaluations, so the defaults are built
     // once and copied (the merge of the defaults with the state, in place).
     if (!estadoPorDefecto_) estadoPorDefecto_ = EstadoEjecucionPorDefecto().RefHash();
-    Ref<ValorHash> r = estadoPorDefecto_->Copiar();
+    // The state record nobody else holds, still laid out as the defaults, is
+    // refilled where it stands: one state is written per detail record.
+    Ref<ValorHash> r;
+    if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 &&
+        hEstadoEjecucion->Tamano() == estadoPorDefecto_->Tamano()) {
+        const auto& defectos = estadoPorDefecto_->Entradas();
+        const auto& actuales = hEstadoEjecucion->Entradas();
+        bool mismas = true;
+        for (std::size_t i = 0; i < defectos.size() && mismas; ++i) {
+            mismas = actuales[i].first.EsTexto() && actuales[i].first.ComoTexto() == defectos[i].first.ComoTexto();
+        }
+        if (mismas) {
+            r = hEstadoEjecucion;
+            for (std::size_t i = 0; i < defectos.size(); ++i) {
+                Valor& actual = r->ValorEn(i);
+                const Valor& defecto = defectos[i].second;
+                // An empty record only this state holds is as good as a new one.
+                if (defecto.EsHash()) {
+                    if (!(actual.EsHash() && actual.ComoHash().Vacio() && actual.ComoHash().Referencias() == 1))
+                        actual = Valor::NuevoHash();
+                } else {
+                    actual = defecto;
+                }
+            }
+        }
+    }
+    if (!r) r = estadoPorDefecto_->Copiar();
     if (estado.EsHash()) {
         // A given key that is a default key replaces the default in its
         // place; the context gives them nearly in the defaults' order, so
@@ -81,6 +107,7 @@ void TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) {
     }
     hEstadoEjecucion = std::move(r);
     ClearResolvedVariableCache();
+    return *this;
 }
 
 bool TEvaluadorFormulas::EsMotor(std::string_view nombre) const {

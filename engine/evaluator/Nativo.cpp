@@ -397,19 +397,18 @@ Valor TEvaluadorFormulas::AritmeticaNativa(Interpretado& i, const Valor& variabl
 // --- Entry from the pipeline ------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables) {
-    if (profundidad_ <= kProfundidadPlan) {
-        if (c.plan == Compilado::Plan::Desconocido) {
-            Valor plan = PlanCompilado(c.texto.ComoTexto());
-            if (plan.EsHash()) {
-                c.raiz = RegistrarPlan(plan);
-                c.planValor = std::move(plan);
-                c.plan = Compilado::Plan::Nativo;
-            } else {
-                c.plan = Compilado::Plan::Ninguno;
-            }
+    if (c.plan == Compilado::Plan::Desconocido) {
+        Valor plan = PlanCompilado(c.texto.ComoTexto());
+        if (plan.EsHash()) {
+            c.raiz = RegistrarPlan(plan);
+            c.planValor = std::move(plan);
+            c.plan = Compilado::Plan::Nativo;
+        } else {
+            c.plan = DemasiadoHondo(c.texto.ComoTexto()) ? Compilado::Plan::Hondo : Compilado::Plan::Ninguno;
         }
-        if (c.plan == Compilado::Plan::Nativo) return EvaluarNativo(*c.raiz, variables);
     }
+    if (c.plan == Compilado::Plan::Nativo) return EvaluarNativo(*c.raiz, variables);
+    if (c.plan == Compilado::Plan::Hondo) return ErrorExpresion(c.texto.ComoTexto());
     if (!c.interpretado) PrepararInterpretado(c);
     return EvaluarInterpretado(c, variables);
 }

@@ -1,6 +1,7 @@
 // Operators, comparison and truth.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,14 @@ constexpr double kLimiteEntero = 9223372036854775808.0;  // 2^63
 
 Valor ReleerPorTexto(const Valor& v) {
     std::string almacen;
-    return TextoANumero(ValorAStringVista(v, almacen));
+    const std::string_view texto = ValorAStringVista(v, almacen);
+    // A finite number too long for its text form prints as asterisks; it is
+    // taken by value, as the library functions take it, not read as 0.
+    if (v.EsNumero() && std::isfinite(v.ComoDoble()) && !texto.empty() &&
+        texto.find_first_not_of('*') == std::string_view::npos) {
+        return v;
+    }
+    return TextoANumero(texto);
 }
 
 namespace {
@@ -93,7 +101,7 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     if (ancho <= 0) ancho = (d >= 1e10 || d <= -1e9) ? 20 : 10;
     const int campo = ancho + (dec > 0 ? dec + 1 : 0);
     const int largo = std::max(Cifras(cifras), dec + 1) + (negativo ? 1 : 0) + (dec > 0 ? 1 : 0);
-    if (largo > campo) return Valor::Entero(0);
+    if (largo > campo) return std::nullopt;  // asterisks: see ReleerPorTexto
     const auto con = static_cast<std::int64_t>(cifras);
     if (dec == 0) return Valor::Entero(negativo ? -con : con);
     const double r = static_cast<double>(cifras) / kPotencias[dec];
@@ -117,8 +125,10 @@ Valor Releer(const Valor& v) {
 Valor Integral(const Valor& n) {
     if (!n.EsNumero() || n.EsEntero()) return n;
     const double d = n.ComoDoble();
-    if (d == std::trunc(d) && d >= -kLimiteEntero && d < kLimiteEntero) {
-        return Valor::Entero(static_cast<std::int64_t>(d));
+    if (d == std::trunc(d)) {
+        if (d >= -kLimiteEntero && d < kLimiteEntero) return Valor::Entero(static_cast<std::int64_t>(d));
+        // Whole but past the integers: a whole number has no decimals.
+        if (n.Decimales() != 0) return Valor::Flotante(d, 0, n.AnchoTexto());
     }
     return n;
 }
@@ -136,6 +146,12 @@ Valor Operar(const Valor& a, char op, const Valor& b) {
             default: return a;
         }
         if (!desborda) return Valor::Entero(r);
+        // Past 64 bits: the exact result, rounded to a double once, rather
+        // than the operation on operands already rounded.
+        const __int128 a128 = x;
+        const __int128 b128 = y;
+        const __int128 exacto = op == '+' ? a128 + b128 : op == '-' ? a128 - b128 : a128 * b128;
+        return Valor::Flotante(static_cast<double>(exacto), 0);
     }
     const double x = a.ComoDoble();
     const double y = b.ComoDoble();
@@ -340,7 +356,12 @@ bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& va
 
 Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
     std::string almacen;
-    Motivo m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    Motivo m = Motivo::NoValida;
+    try {
+        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        MemoriaAgotada();
+    }
     Valor r = Valor::NuevoHash();
     ValorHash& h = r.ComoHash();
     h.Asignar("lVisible", Valor::Logico(m == Motivo::Cumple));
@@ -351,9 +372,14 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 }
 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
-    std::string almacen;
-    return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
-           Motivo::Cumple;
+    try {
+        std::string almacen;
+        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+               Motivo::Cumple;
+    } catch (const std::bad_alloc&) {
+        MemoriaAgotada();
+        return false;
+    }
 }
 
 }  // namespace ovrin

@@ -1,5 +1,6 @@
 // Executable formula plans: trees of ValorHash nodes built once per text
 // from its classification.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,18 @@ Valor TEvaluadorFormulas::CompileFormulaPlan(const Valor& formula) {
 
 Valor TEvaluadorFormulas::PlanCompilado(std::string_view clave) {
     if (const Valor* hecho = hExecutablePlanCache->Buscar(clave)) return hecho->EsHash() ? *hecho : Valor();
+    planHondo_ = false;
     Valor plan = ConstruirPlan(clave, 0);
+    if (planHondo_) {
+        plan = Valor();
+        textosHondos_.emplace(clave);
+    }
     hExecutablePlanCache->Asignar(clave, plan.EsHash() ? plan : Valor::Logico(false));
     return plan;
+}
+
+bool TEvaluadorFormulas::DemasiadoHondo(std::string_view clave) const {
+    return !textosHondos_.empty() && textosHondos_.count(std::string(clave)) > 0;
 }
 
 Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
@@ -61,9 +71,12 @@ Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
 }
 
 Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad) {
-    // A text nested deeper than this has no plan; the interpretive path
-    // then answers it (and stops at its own depth limit).
-    if (profundidad > kProfundidadPlan) return Valor();
+    // Too tall: the whole formula answers the nesting error (see
+    // kProfundidadMaxima).
+    if (profundidad > kProfundidadMaxima) {
+        planHondo_ = true;
+        return Valor();
+    }
     const std::string_view t = escaner::QuitarParentesis(texto);
     const Valor registro = Clasificar(t);
     const ValorHash& r = registro.ComoHash();
@@ -157,14 +170,18 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 // --- Evaluating ----------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
-    if (!plan.EsHash()) return Valor();
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
-    if (usarNativo_ && profundidad_ == 0) {
-        const nativo::Almacen& a = Nativos();
-        auto it = a.porPlan.find(&plan.ComoHash());
-        if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+    try {
+        if (!plan.EsHash()) return Valor();
+        const Valor& vars = variables.EsHash() ? variables : vacio_;
+        if (usarNativo_ && profundidad_ == 0) {
+            const nativo::Almacen& a = Nativos();
+            auto it = a.porPlan.find(&plan.ComoHash());
+            if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+        }
+        return EvaluarNodo(plan.ComoHash(), vars);
+    } catch (const std::bad_alloc&) {
+        return MemoriaAgotada();
     }
-    return EvaluarNodo(plan.ComoHash(), vars);
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -81,14 +82,14 @@ public:
     Valor End();
     // Options become `opciones` when it is a hash, else a new empty hash;
     // clears the resolved-variable cache.
-    void SetOpciones(const Valor& opciones) override;
+    TEvaluadorFormulas& SetOpciones(const Valor& opciones) override;
     TEvaluadorFormulas& SetFuncFormulas(Ref<TFuncFormulas> biblioteca);
     // The library held by an object value; anything else sets nil.
     TEvaluadorFormulas& SetFuncFormulas(const Valor& biblioteca);
     // State = defaults merged with `estado` (extra keys kept); clears the
     // resolved-variable cache.
-    void SetEstadoEjecucion(const Valor& estado) override;
-    void ClearResolvedVariableCache() override;
+    TEvaluadorFormulas& SetEstadoEjecucion(const Valor& estado) override;
+    TEvaluadorFormulas& ClearResolvedVariableCache() override;
 
     // --- Evaluation entries ------------------------------------------------------
     // Clears `cLastError`, then EvaluarFormula.
@@ -103,7 +104,7 @@ public:
     // Whether `cLastError` is set (the arguments are ignored).
     bool EsResultadoError(const Valor& a = Valor(), const Valor& b = Valor()) override;
     Valor GetLastError() override;
-    void ResetLastError() override;
+    TEvaluadorFormulas& ResetLastError() override;
 
     // --- Plans -------------------------------------------------------------------
     // The cached plan of the formula text (built once), or nil.
@@ -199,15 +200,13 @@ public:
     // Records the text form of `mensaje` in `cLastError` and answers it.
     Valor ErrorValue(const Valor& mensaje);
 
-    // Nesting beyond this many evaluation levels (sub-formulas, user
-    // variables, plan nodes) answers "[Expresion no valida: " + operand + "]"
-    // instead of recursing further, so no text can exhaust the stack.
+    // One limit for nesting. Beyond this many evaluation levels (sub-formulas,
+    // user variables, plan nodes) an operand answers "[Expresion no valida: "
+    // + operand + "]" instead of recursing further, so no text can exhaust the
+    // stack; and a formula whose plan would be taller answers that error for
+    // the whole formula, rather than quietly taking the interpretive path,
+    // whose truth rules differ from the plan's.
     static constexpr int kProfundidadMaxima = 200;
-    // A text whose plan would be taller than this has none, and texts met
-    // deeper than this many levels into an evaluation are not compiled: both
-    // only happen with pathological nesting, which then costs the
-    // interpretive path's work and no more.
-    static constexpr int kProfundidadPlan = 50;
 
 private:
     // Counts one level of evaluation for as long as it lives.
@@ -222,6 +221,10 @@ private:
     enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     int profundidad_ = 0;
+    // Texts whose plan would be taller than kProfundidadMaxima.
+    std::unordered_set<std::string> textosHondos_;
+    // Set by ConstruirPlan when it gave up for height.
+    bool planHondo_ = false;
     // The empty variable set used when a caller passes no hash.
     Valor vacio_;
     // EstadoEjecucionPorDefecto, built on the first SetEstadoEjecucion and
@@ -268,6 +271,10 @@ private:
     // Plans: the cached plan of an unwrapped text (nullptr when it has
     // none), plan-node evaluation, and the reset of compiled forms.
     Valor PlanCompilado(std::string_view texto);
+    // The error value of a formula that ran out of memory.
+    Valor MemoriaAgotada();
+    // Whether the text's plan was refused for its height.
+    bool DemasiadoHondo(std::string_view texto) const;
     Valor ConstruirPlan(std::string_view texto, int profundidad);
     Valor EvaluarNodo(const ValorHash& nodo, const Valor& variables);
     void OlvidarCompilados();

@@ -115,6 +115,15 @@ Valor TEvaluadorFormulas::NoEncontrada(std::string_view nombre) {
     return ErrorTexto(std::move(m));
 }
 
-void TEvaluadorFormulas::ClearResolvedVariableCache() { hResolvedVariableCache = Crear<ValorHash>(); }
+TEvaluadorFormulas& TEvaluadorFormulas::ClearResolvedVariableCache() {
+    // Called on every change of the context's variables: a cache nobody else
+    // holds is emptied in place rather than replaced.
+    if (hResolvedVariableCache && hResolvedVariableCache->Referencias() == 1) {
+        hResolvedVariableCache->Vaciar();
+    } else {
+        hResolvedVariableCache = Crear<ValorHash>();
+    }
+    return *this;
+}
 
 }  // namespace ovrin

@@ -1,6 +1,8 @@
 // LoadFile and qx_MemoRead: a whole file as a text, byte for byte. A path is
-// only ever opened when it names a regular file, so a directory, a device or
-// a FIFO answers the default instead of blocking or reading without end.
+// only ever opened when it names a regular file of a size the system can
+// tell, so a directory, a device, a FIFO or a kernel file answers without
+// blocking or reading without end.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -51,24 +53,19 @@ std::string Resolver(std::string_view ruta) {
     return "";
 }
 
-// The whole content, or "" when the file cannot be read. May raise
-// std::bad_alloc for a file too large to hold.
-std::string LeerFichero(const std::string& nombre) {
+// The content as far as the size the file system reported when the name was
+// resolved, or "" when the file cannot be read. Reading stops at that size, so
+// a file that grows while it is read, or a kernel file that answers without
+// end, cannot fill memory. May raise std::bad_alloc for a file too large to
+// hold.
+std::string LeerFichero(const std::string& nombre, std::uintmax_t tamano) {
+    if (tamano > std::string().max_size()) return "";
     std::ifstream entrada(fs::path(nombre), std::ios::in | std::ios::binary);
     if (!entrada) return "";
-    std::string contenido;
-    std::error_code ec;
-    const auto tamano = fs::file_size(fs::path(nombre), ec);
-    if (!ec) {
-        if (tamano > contenido.max_size()) return "";
-        contenido.reserve(static_cast<std::size_t>(tamano));
-    }
-    char bloque[65536];
-    while (entrada.read(bloque, sizeof bloque) || entrada.gcount() > 0) {
-        contenido.append(bloque, static_cast<std::size_t>(entrada.gcount()));
-        if (entrada.eof()) break;
-    }
+    std::string contenido(static_cast<std::size_t>(tamano), '\0');
+    entrada.read(contenido.data(), static_cast<std::streamsize>(contenido.size()));
     if (entrada.bad()) return "";
+    contenido.resize(static_cast<std::size_t>(entrada.gcount()));
     return contenido;
 }
 
@@ -84,8 +81,15 @@ Valor TFuncFormulas::LoadFile(const Valor& ruta, const Valor& defecto) {
     const std::string nombre = Resolver(TextoDe(ruta, almacen));
     // Tested again right before opening: the name may have changed meanwhile.
     if (nombre.empty() || !EsFicheroRegular(nombre)) return ValorAString(defecto);
+    // A size the system cannot tell is a file that cannot be read.
+    std::error_code ec;
+    const std::uintmax_t tamano = fs::file_size(fs::path(nombre), ec);
+    if (ec) return ValorAString(defecto);
+    // Kernel files (/proc, /sys) report no size and may block or never end:
+    // nothing is read from a file of size 0, which holds no bytes anyway.
+    if (tamano == 0) return Valor::Texto("");
     try {
-        return Valor::Texto(LeerFichero(nombre));
+        return Valor::Texto(LeerFichero(nombre, tamano));
     } catch (const std::bad_alloc&) {
         // Too large to hold in memory: a file that cannot be read.
         return Valor::Texto("");

@@ -135,9 +135,12 @@ Valor Valor::Texto(std::string_view s) {
         v.corto_.len = static_cast<std::uint8_t>(s.size());
         if (!s.empty()) std::memcpy(v.corto_.buf, s.data(), s.size());
     } else {
+        // Allocated before the value is marked long: when the allocation
+        // fails, the value left behind is still the nil it started as.
+        void* p = NuevoTextoLargo(s);
         v.cab_.tipo = TipoValor::Texto;
         v.cab_.bits = kLargo;
-        v.cab_.p = NuevoTextoLargo(s);
+        v.cab_.p = p;
     }
     return v;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "values/ErrorOvrin.h"
+#include "values/internal/CopiaProfunda.h"
 #include "values/internal/Liberacion.h"
 #include "values/ValorHash.h"
 
@@ -52,19 +53,6 @@ void ValorArray::OrdenarNumeros() {
 
 Ref<ValorArray> ValorArray::Copiar() const { return Crear<ValorArray>(elementos_); }
 
-Ref<ValorArray> ValorArray::CopiarProfundo() const {
-    auto copia = Crear<ValorArray>();
-    copia->elementos_.reserve(elementos_.size());
-    for (const Valor& e : elementos_) {
-        if (e.EsArray()) {
-            copia->elementos_.push_back(Valor::Array(e.ComoArray().CopiarProfundo()));
-        } else if (e.EsHash()) {
-            copia->elementos_.push_back(Valor::Hash(e.ComoHash().CopiarProfundo()));
-        } else {
-            copia->elementos_.push_back(e);
-        }
-    }
-    return copia;
-}
+Ref<ValorArray> ValorArray::CopiarProfundo() const { return detalle::CopiarArrayProfundo(*this); }
 
 }  // namespace ovrin

@@ -1,11 +1,13 @@
 #include "values/ValorHash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
+#include "values/internal/CopiaProfunda.h"
 #include "values/internal/Liberacion.h"
 #include "values/ValorArray.h"
 
@@ -111,6 +113,11 @@ std::uint64_t HashTexto(std::string_view s) noexcept {
 
 ValorHash::~ValorHash() { detalle::LiberarValoresDeEntradas(entradas_); }
 
+std::uint64_t ValorHash::NuevaSerie() noexcept {
+    static std::atomic<std::uint64_t> siguiente{1};
+    return siguiente.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The indexes hold positions only, so a copy can take them as they are.
 ValorHash::ValorHash(const ValorHash& o)
     : Compartido(),
@@ -121,6 +128,7 @@ ValorHash::ValorHash(const ValorHash& o)
 
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
+        ++cambios_;
         entradas_ = o.entradas_;
         indice_ = o.indice_;
         sinCajaValido_ = o.sinCajaValido_;
@@ -199,6 +207,7 @@ const Valor* ValorHash::Buscar(std::string_view clave) const noexcept {
 }
 
 Valor* ValorHash::Buscar(std::string_view clave) noexcept {
+    ++cambios_;
     std::ptrdiff_t p = Posicion(clave);
     return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
 }
@@ -209,6 +218,7 @@ const Valor* ValorHash::Buscar(const Valor& clave) const {
 }
 
 Valor* ValorHash::Buscar(const Valor& clave) {
+    ++cambios_;
     std::ptrdiff_t p = BuscarPosicionValor(clave);
     return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
 }
@@ -227,6 +237,7 @@ const Valor& ValorHash::Obtener(const Valor& clave) const {
 // --- assignment and deletion ---------------------------------------------------
 
 Valor& ValorHash::Anadir(Valor clave, Valor valor) {
+    ++cambios_;
     entradas_.emplace_back(std::move(clave), std::move(valor));
     const std::size_t pos = entradas_.size() - 1;
     if (!indice_.empty()) {
@@ -265,6 +276,7 @@ Valor& ValorHash::Asignar(const Valor& clave, Valor valor) {
 }
 
 bool ValorHash::Borrar(std::string_view clave) {
+    ++cambios_;
     std::ptrdiff_t p = Posicion(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -274,6 +286,7 @@ bool ValorHash::Borrar(std::string_view clave) {
 }
 
 bool ValorHash::Borrar(const Valor& clave) {
+    ++cambios_;
     std::ptrdiff_t p = BuscarPosicionValor(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -283,10 +296,49 @@ bool ValorHash::Borrar(const Valor& clave) {
 }
 
 void ValorHash::Vaciar() noexcept {
+    ++cambios_;
     entradas_.clear();
     indice_.clear();
     indiceSinCaja_.clear();
     sinCajaValido_ = false;
+}
+
+// Removes the slot holding `pos` from a linear-probing index by shifting the
+// rest of its run back, so no tombstone is left for later look-ups to skip.
+// `casa(p)` is the hash of entry p in that index.
+template <class Casa>
+void ValorHash::QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa) {
+    if (indice.empty()) return;
+    const std::size_t mask = indice.size() - 1;
+    std::size_t hueco = h & mask;
+    while (indice[hueco] != pos + 1) {
+        if (indice[hueco] == 0) return;  // not indexed (a later spelling of a case-insensitive key)
+        hueco = (hueco + 1) & mask;
+    }
+    for (std::size_t j = (hueco + 1) & mask; indice[j] != 0; j = (j + 1) & mask) {
+        const std::size_t origen = casa(indice[j] - 1) & mask;
+        // An entry whose home lies cyclically in (hueco, j] stays where it is.
+        const bool quieto = hueco <= j ? (hueco < origen && origen <= j) : (hueco < origen || origen <= j);
+        if (quieto) continue;
+        indice[hueco] = indice[j];
+        hueco = j;
+    }
+    indice[hueco] = 0;
+}
+
+void ValorHash::Truncar(std::size_t n) {
+    ++cambios_;
+    if (n >= entradas_.size()) return;
+    for (std::size_t pos = entradas_.size(); pos-- > n;) {
+        const Valor& clave = entradas_[pos].first;
+        QuitarDeIndice(indice_, pos, HashClave(clave), [this](std::size_t p) { return HashClave(entradas_[p].first); });
+        if (sinCajaValido_ && clave.EsTexto()) {
+            QuitarDeIndice(indiceSinCaja_, pos, HashSinCaja(Recortar(clave.ComoTexto())), [this](std::size_t p) {
+                return HashSinCaja(Recortar(entradas_[p].first.ComoTexto()));
+            });
+        }
+        entradas_.pop_back();
+    }
 }
 
 // --- case-insensitive index ---------------------------------------------------
@@ -333,20 +385,6 @@ const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
 
 Ref<ValorHash> ValorHash::Copiar() const { return Crear<ValorHash>(*this); }
 
-Ref<ValorHash> ValorHash::CopiarProfundo() const {
-    auto copia = Crear<ValorHash>();
-    copia->entradas_.reserve(entradas_.size());
-    for (const Entrada& e : entradas_) {
-        if (e.second.EsArray()) {
-            copia->entradas_.emplace_back(e.first, Valor::Array(e.second.ComoArray().CopiarProfundo()));
-        } else if (e.second.EsHash()) {
-            copia->entradas_.emplace_back(e.first, Valor::Hash(e.second.ComoHash().CopiarProfundo()));
-        } else {
-            copia->entradas_.push_back(e);
-        }
-    }
-    if (copia->entradas_.size() > kUmbralIndice) copia->ReconstruirIndice();
-    return copia;
-}
+Ref<ValorHash> ValorHash::CopiarProfundo() const { return detalle::CopiarHashProfundo(*this); }
 
 }  // namespace ovrin

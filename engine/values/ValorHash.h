@@ -55,6 +55,9 @@ public:
     bool Borrar(std::string_view clave);
     bool Borrar(const Valor& clave);
     void Vaciar() noexcept;
+    // Keeps the first n entries and drops the rest, both indexes kept valid:
+    // the cost is that of the entries dropped, not of the whole hash.
+    void Truncar(std::size_t n);
     // Room for n entries (and their index) without regrowing.
     void Reservar(std::size_t n);
 
@@ -65,7 +68,21 @@ public:
     // Entries in insertion order.
     const std::vector<Entrada>& Entradas() const noexcept { return entradas_; }
     // Entry values may be changed through this; keys may not.
-    Valor& ValorEn(std::size_t i) noexcept { return entradas_[i].second; }
+    Valor& ValorEn(std::size_t i) noexcept {
+        ++cambios_;
+        return entradas_[i].second;
+    }
+
+    // Tells a hash that has not changed since an earlier look at it: equal
+    // stamps mean the same object with no change in between (every call that
+    // may change the entries, a non-const Buscar included, moves the stamp).
+    // Nested containers are not looked into.
+    struct Sello {
+        std::uint64_t serie = 0;
+        std::uint64_t cambios = 0;
+        bool operator==(const Sello&) const = default;
+    };
+    Sello SelloActual() const noexcept { return {serie_, cambios_}; }
 
     // A new hash with the same keys in the same order (values shared), or
     // with nested arrays and hashes copied too.
@@ -74,6 +91,10 @@ public:
 
 private:
     std::vector<Entrada> entradas_;
+    // A number no other hash of the process was given, and a count of changes.
+    std::uint64_t serie_ = NuevaSerie();
+    std::uint64_t cambios_ = 0;
+    static std::uint64_t NuevaSerie() noexcept;
     // Open-addressing index: slot holds entry position + 1, 0 for empty.
     mutable std::vector<std::uint32_t> indice_;
     mutable std::vector<std::uint32_t> indiceSinCaja_;
@@ -83,6 +104,8 @@ private:
     void ReconstruirIndiceSinCaja() const;
     void InsertarEnIndice(std::size_t pos) const;
     void InsertarEnIndiceSinCaja(std::size_t pos) const;
+    template <class Casa>
+    static void QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa);
     std::ptrdiff_t BuscarPosicion(std::string_view clave, std::uint64_t h) const noexcept;
     std::ptrdiff_t BuscarPosicionValor(const Valor& clave) const;
     Valor& Anadir(Valor clave, Valor valor);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,26 @@ TEST(DataMatrix, UtahShapeWrapsAroundTheEdges) {
     int asignadas = 0;
     for (const std::int8_t c : mapa) asignadas += c != barras::kDmSinAsignar;
     EXPECT_EQ(asignadas, 8);
+}
+
+// The map of each square size paints what placement and assembly make of
+// the same codewords, the fixed corner and the cells left empty included.
+TEST(DataMatrix, SizeMapsPaintWhatPlacementAndAssemblyMake) {
+    std::mt19937 azar(5);
+    for (const barras::DmForma& f : barras::kDmFormas) {
+        if (f.filas != f.columnas) continue;
+        const int n = barras::PalabrasTotales(f);
+        std::vector<std::uint8_t> palabras(static_cast<std::size_t>(n));
+        for (auto& p : palabras) p = static_cast<std::uint8_t>(azar());
+        const int mapeo = f.regionFilas * barras::RegionesVerticales(f);
+        std::vector<std::int8_t> mapa(static_cast<std::size_t>(mapeo * mapeo));
+        barras::DmColocar(mapa, mapeo, mapeo, palabras);
+        std::string esperado(static_cast<std::size_t>(f.filas * f.filas), '?');
+        barras::DmEnsamblar(mapa, barras::DmTamano{f.filas, f.datos, f.correccion, f.regionFilas}, esperado.data());
+        std::string pintado(esperado.size(), '?');
+        barras::DmPintar(f, palabras.data(), pintado.data());
+        EXPECT_EQ(pintado, esperado) << f.filas << "x" << f.columnas;
+    }
 }
 
 TEST(DataMatrix, ReadBackEverySize) {

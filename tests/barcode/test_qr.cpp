@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,32 @@ TEST(QrCodeInterno, GeneratorPolynomialOfSevenCheckCodewords) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(barras::kCampoQr.log[g[i]], exponentes[i]) << i;
 }
 
+// The product tables against the plain shift register, in both fields, for
+// every generator degree and for data of no byte up to longer than a block.
+TEST(QrCodeInterno, CheckCodewordsFromProductTablesMatchTheShiftRegister) {
+    std::mt19937 azar(11);
+    struct Campo {
+        const barras::CampoGalois& campo;
+        int raiz;
+        const barras::ProductosRS& (*productos)(int);
+    };
+    const Campo campos[] = {{barras::kCampoQr, 0, &barras::ProductosQr},
+                            {barras::kCampoDataMatrix, 1, &barras::ProductosDataMatrix}};
+    for (const Campo& c : campos)
+        for (int e = 1; e <= barras::kGradoMaximoRS; ++e) {
+            std::uint8_t g[barras::kGradoMaximoRS];
+            barras::GeneradorRS(c.campo, e, c.raiz, g);
+            for (const int n : {0, 1, 17, 255}) {
+                std::vector<std::uint8_t> datos(static_cast<std::size_t>(n));
+                for (auto& b : datos) b = static_cast<std::uint8_t>(azar());
+                std::vector<std::uint8_t> esperado(static_cast<std::size_t>(e)), obtenido(static_cast<std::size_t>(e));
+                barras::RestoRS(c.campo, datos.data(), n, g, e, esperado.data());
+                c.productos(e).Resto(datos.data(), n, obtenido.data());
+                ASSERT_EQ(obtenido, esperado) << "raiz " << c.raiz << ", " << e << " de control, " << n << " datos";
+            }
+        }
+}
+
 TEST(QrCodeInterno, DataCodewordsOfAVersion1Symbol) {
     std::uint8_t datos[barras::kQrDatosMaximos] = {};
     ASSERT_EQ(barras::QrCodificarDatos("abc", 1, datos), 19);
@@ -218,8 +245,10 @@ TEST(QrCodeInterno, Transpose) {
 }
 
 // The penalty rules applied module by module, as plainly as they read.
-long PenalizacionReferencia(const QrFilas& m, int n) {
-    auto at = [&](int r, int c, bool columnas) { return columnas ? barras::QrModulo(m, c, r) : barras::QrModulo(m, r, c); };
+template <class Filas>
+long PenalizacionReferencia(const Filas& m, int n) {
+    auto modulo = [&](int r, int c) { return barras::QrModuloDe(m, r, c); };
+    auto at = [&](int r, int c, bool columnas) { return columnas ? modulo(c, r) : modulo(r, c); };
     long total = 0;
     for (const bool columnas : {false, true})
         for (int r = 0; r < n; ++r) {
@@ -243,14 +272,12 @@ long PenalizacionReferencia(const QrFilas& m, int n) {
         }
     for (int r = 0; r + 1 < n; ++r)
         for (int c = 0; c + 1 < n; ++c) {
-            const bool v = barras::QrModulo(m, r, c);
-            if (barras::QrModulo(m, r, c + 1) == v && barras::QrModulo(m, r + 1, c) == v &&
-                barras::QrModulo(m, r + 1, c + 1) == v)
-                total += 3;
+            const bool v = modulo(r, c);
+            if (modulo(r, c + 1) == v && modulo(r + 1, c) == v && modulo(r + 1, c + 1) == v) total += 3;
         }
     long oscuros = 0;
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) oscuros += barras::QrModulo(m, r, c);
+        for (int c = 0; c < n; ++c) oscuros += modulo(r, c);
     const long t = static_cast<long>(n) * n;
     return total + 10 * (std::labs(20 * oscuros - 10 * t) / t);
 }
@@ -281,6 +308,43 @@ TEST(QrCodeInterno, PenaltyAgreesWithTheRulesReadPlainly) {
         ASSERT_TRUE(barras::QrCodificar(prueba::BytesDePrueba(n, 3), s));
         EXPECT_EQ(barras::QrPenalizacion(s.modulos, s.lado), PenalizacionReferencia(s.modulos, s.lado)) << n;
     }
+}
+
+// Random matrices of one, two and three words per row, light or dark
+// enough to make long runs, with finder-like sequences planted along rows
+// and columns, on both sides of the word boundaries.
+template <class Filas>
+void CompararPenalizacionAlAzar(int lado, std::mt19937& azar) {
+    constexpr int kW = barras::kPalabrasFila<Filas>;
+    for (const unsigned densidad : {10u, 50u, 90u}) {
+        Filas m{};
+        auto poner = [&](int r, int c, bool oscuro) {
+            const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+            std::uint64_t& w = barras::Palabra(m[r], c >> 6);
+            w = oscuro ? (w | bit) : (w & ~bit);
+        };
+        for (int r = 0; r < lado; ++r)
+            for (int c = 0; c < lado; ++c) poner(r, c, azar() % 100 < densidad);
+        const std::string patrones[] = {"10111010000", "00001011101"};
+        for (int k = 0; k < 6; ++k) {
+            const std::string& p = patrones[k % 2];
+            const int fijo = static_cast<int>(azar() % static_cast<unsigned>(lado));
+            const int inicio = static_cast<int>(azar() % static_cast<unsigned>(lado - 10));
+            for (int i = 0; i < 11; ++i) {
+                if (k < 3) poner(fijo, inicio + i, p[i] == '1');
+                else poner(inicio + i, fijo, p[i] == '1');
+            }
+        }
+        EXPECT_EQ(barras::QrPenalizacion(m, lado), PenalizacionReferencia(m, lado))
+            << "lado " << lado << ", " << kW << " palabras, densidad " << densidad;
+    }
+}
+
+TEST(QrCodeInterno, PenaltyOfRandomMatricesOfEveryRowWidth) {
+    std::mt19937 azar(7);
+    for (const int lado : {21, 25, 57, 61}) CompararPenalizacionAlAzar<barras::QrFilas>(lado, azar);
+    for (const int lado : {65, 69, 101, 125}) CompararPenalizacionAlAzar<barras::QrFilas2>(lado, azar);
+    for (const int lado : {129, 149, 177}) CompararPenalizacionAlAzar<barras::QrFilas3>(lado, azar);
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ public:
 
     const ValorHash& Estado() const { return estados.back().ComoHash(); }
 
-    void SetEstadoEjecucion(const Valor& estado) override { estados.push_back(estado); }
+    IEvaluador& SetEstadoEjecucion(const Valor& estado) override {
+        estados.push_back(estado);
+        return *this;
+    }
 
     Valor Evaluar(const Valor& formula, const Valor& variables) override {
         ultimoError.clear();
@@ -116,9 +119,18 @@ public:
         return Valor::Texto(texto);
     }
 
-    void SetOpciones(const Valor& o) override { opciones = o; }
-    void ClearResolvedVariableCache() override { ++limpiezasCacheResuelta; }
-    void ResetLastError() override { ultimoError.clear(); }
+    IEvaluador& SetOpciones(const Valor& o) override {
+        opciones = o;
+        return *this;
+    }
+    IEvaluador& ClearResolvedVariableCache() override {
+        ++limpiezasCacheResuelta;
+        return *this;
+    }
+    IEvaluador& ResetLastError() override {
+        ultimoError.clear();
+        return *this;
+    }
     Valor GetLastError() override { return Valor::Texto(ultimoError); }
     bool EsResultadoError(const Valor&, const Valor&) override { return !ultimoError.empty(); }
 

@@ -2,6 +2,10 @@
 // local frames.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "context/FakeEvaluador.h"
 #include "context/TContextoEjecucion.h"
 
@@ -269,6 +273,65 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
     f.opciones.ComoHash().Borrar("hAcumVars");
     reensamblar();
     EXPECT_TRUE(f.Var("SUM.T").EsNil());
+}
+
+// A set nobody holds any more is cut back and reused by the next assembly.
+// One context drops every set it gets (so it reuses them), the other keeps
+// them all (so it always assembles anew); both must answer alike at every step.
+TEST(ContextoVariables, ReusedSetAnswersAsOneAssembledAnew) {
+    Informe f, g;
+    for (Informe* i : {&f, &g}) {
+        i->opciones.ComoHash().Asignar("hAcumVars", Registro({{"T", Registro({{"formula", T("X")}})}}));
+        i->ctx->Create();
+    }
+    const auto volcar = [](const Valor& v) {
+        std::string r;
+        for (const auto& [k, x] : v.ComoHash().Entradas()) {
+            r += ValorAString(k) + "=" + ValorAString(x);
+            if (x.EsNumero()) r += (x.EsEntero() ? "i" : "f") + std::to_string(x.Decimales());
+            r += ";";
+        }
+        return r;
+    };
+    std::vector<Valor> guardados;
+    int paso = 0;
+    const auto ambos = [&](const std::function<void(Informe&)>& op) {
+        op(f);
+        op(g);
+        guardados.push_back(g.ctx->GetVariables());
+        EXPECT_EQ(volcar(f.ctx->GetVariables()), volcar(guardados.back())) << "step " << paso;
+        ++paso;
+    };
+    const auto sumar = [](std::int64_t n) {
+        return [n](Informe& i) {
+            i.ctx->GetAcumuladores().ComoHash().Asignar("SUM.T", N(n));
+            i.ctx->InvalidarVariables();
+        };
+    };
+    const auto enMarco = [](const char* nombre, Valor valor) {
+        // A frame changed in place shows at the next assembly.
+        return [nombre, valor](Informe& i) {
+            i.ctx->aVariablesLocales->Elementos().back().ComoHash().Asignar(nombre, valor);
+            i.ctx->InvalidarVariables();
+        };
+    };
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"L", N(1)}, {"M", T("a")}})); });
+    ambos(sumar(5));  // only the sums move: the frame is kept
+    ambos(enMarco("L", Valor::Flotante(1.0, 2)));
+    ambos(enMarco("M", T("b")));
+    ambos(enMarco("N", N(3)));
+    ambos([](Informe& i) { i.ctx->PopVariablesLocales(); });
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"L", N(2)}, {"M", T("b")}})); });
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"cliente", T("otro")}})); });  // merged in any case
+    ambos(sumar(6));
+    ambos([](Informe& i) { i.ctx->PopVariablesLocales(); });
+    ambos(sumar(7));
+    ambos([](Informe& i) {
+        i.conector->variables.ComoHash().Asignar("TOTAL", N(50));
+        i.ctx->InvalidarVariables();
+    });
+    ambos([](Informe& i) { i.ctx->PopVariablesLocales(); });
+    ambos(sumar(8));
 }
 
 TEST(ContextoVariables, LaterFrameReplacesEarlierFrameInAnyCase) {

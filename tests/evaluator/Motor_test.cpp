@@ -135,6 +135,17 @@ TEST_F(Motor, SetEstadoEjecucionEsLaMezclaDeLosDefectosConElEstado) {
     EXPECT_EQ(E("Previous(Y)"), "U:");
 }
 
+// The setters change the evaluator and answer it, so that calls chain.
+TEST_F(Motor, LosSettersDevuelvenElEvaluador) {
+    EXPECT_EQ(&ev->SetOpciones(Hash({})), ev.get());
+    EXPECT_EQ(&ev->SetEstadoEjecucion(Hash({{"nPaginaActual", N(3)}})), ev.get());
+    EXPECT_EQ(&ev->ClearResolvedVariableCache(), ev.get());
+    EXPECT_EQ(&ev->ResetLastError(), ev.get());
+    IEvaluador& comoRol = *ev;
+    EXPECT_EQ(&comoRol.SetOpciones(Valor()).ClearResolvedVariableCache().ResetLastError(), &comoRol);
+    EXPECT_EQ(E("Page()"), "N:3");
+}
+
 TEST_F(Motor, PaginacionPorClave) {
     auto estado = [&](std::int64_t pagina, const Valor& paginas) {
         ev->SetEstadoEjecucion(Hash({{"nPaginaActual", N(pagina)}, {"hPaginacionPorClave", paginas}}));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Ayuda.h"
+#include "evaluator/internal/Nativo.h"
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -52,9 +53,16 @@ TEST_F(Operadores, SumaYAritmeticaConSusDecimales) {
         {"(1 + 2) * 3", "N:9"},
         {"20.5 - 0.25", "N:20.25"},
         {"9223372036854775807 * 2", "N:18446744073709600000"},
-        // Too wide for its text form: it prints, and so re-reads, as 0.
+        // Too wide for its text form: it prints as asterisks but is taken by
+        // value, as the library functions take it.
         {"9223372036854775807 * 20", "N:********************"},
-        {"(9223372036854775807 * 20) * 1", "N:0"},
+        {"(9223372036854775807 * 20) * 1", "N:********************"},
+        {"(9223372036854775807 * 20) / 1000", "N:184467440737095520"},
+        {"Int(12345678901234567890123) / 1000", "N:12345678901234600000"},
+        {"12345678901234567890123 / 1000", "N:12345678901234600000"},
+        // Past 64 bits the exact result is rounded once.
+        {"7648484560072972052 * 9", "N:68836361040656700000"},
+        {"7648484560072972052 + 7648484560072972052", "N:15296969120145900000"},
         // Failures name the operand being applied.
         {"2 * 'a'", "C:[Expresion no valida: 'a']"},
         {"'a' * 2", "C:[Expresion no valida: 2]"},
@@ -74,6 +82,32 @@ TEST_F(Operadores, LosDecimalesDelResultadoSeConservan) {
     Valor p = ev->Evaluar(T("1.5 * 1.25"), Valor());
     EXPECT_EQ(p.Decimales(), 3);
     EXPECT_EQ(ValorAString(p), "1.875");
+}
+
+// Results past the 64-bit integers: the exact value rounded once, and a
+// whole result carries no decimals, on both evaluation paths.
+TEST_F(Operadores, ResultadosMasAllaDeLosEnteros) {
+    struct Caso {
+        std::string_view formula;
+        double valor;
+    } casos[] = {
+        {"7648484560072972052 * 9", 68836361040656748468.0},
+        {"7648484560072972052 + 7648484560072972052", 15296969120145944104.0},
+        {"-7648484560072972052 - 7648484560072972053", -15296969120145944105.0},
+        // The operand past the integers is read to 15 significant digits.
+        {"9223372036854775808 - 0.5", 9.22337203685478e18},
+    };
+    for (bool nativo : {true, false}) {
+        auto e = Crear<TEvaluadorFormulas>();
+        e->Create();
+        prueba_interna::UsarNativo(*e, nativo);
+        for (const Caso& c : casos) {
+            const Valor r = e->Evaluar(T(c.formula), Valor());
+            ASSERT_TRUE(r.EsNumero()) << c.formula;
+            EXPECT_EQ(r.ComoDoble(), c.valor) << c.formula << ", native " << nativo;
+            EXPECT_EQ(r.Decimales(), 0) << c.formula << ", native " << nativo;
+        }
+    }
 }
 
 TEST_F(Operadores, RestaDeFechasPasaPorLaBiblioteca) {

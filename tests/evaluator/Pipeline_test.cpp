@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "Ayuda.h"
+#include "evaluator/internal/Nativo.h"
 
 namespace ovrin {
 namespace {
@@ -181,20 +182,57 @@ TEST_F(Pipeline, AnidamientoProfundoNoAgotaLaPila) {
     EXPECT_EQ(ev->hVariablesResolviendo->Tamano(), 0u);
 }
 
+// A formula keeps its meaning however deep it is nested, up to the one
+// nesting limit; past it, the whole formula answers the nesting error. Both
+// paths agree.
+TEST_F(Pipeline, AnidarNoCambiaElSignificado) {
+    auto envolver = [](int n, std::string_view centro) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "Upper(";
+        s += centro;
+        s += std::string(static_cast<std::size_t>(n), ')');
+        return s;
+    };
+    for (bool nativo : {true, false}) {
+        auto e = Crear<TEvaluadorFormulas>();
+        e->Create();
+        prueba_interna::UsarNativo(*e, nativo);
+        for (std::string_view centro : {"NOEXISTE .OR. 1 == 2", "1 == 1 .AND. 'a' $ 'abc'"}) {
+            const Valor uno = e->Evaluar(T(envolver(1, centro)), Valor());
+            const std::string errorUno = e->cLastError;
+            for (int n : {10, 98, 190}) {
+                const Valor r = e->Evaluar(T(envolver(n, centro)), Valor());
+                EXPECT_EQ(Mostrar(r), Mostrar(uno)) << n << " levels, native " << nativo;
+                EXPECT_EQ(e->cLastError, errorUno) << n << " levels, native " << nativo;
+            }
+            const Valor hondo = e->Evaluar(T(envolver(250, centro)), Valor());
+            EXPECT_TRUE(Mostrar(hondo).starts_with("C:[Expresion no valida: Upper(Upper(")) << Mostrar(hondo).substr(0, 40);
+            EXPECT_TRUE(e->cLastError.starts_with("[Expresion no valida: Upper(Upper("));
+        }
+    }
+}
+
+// CPU time of this thread: other processes on a busy machine do not count.
+double TiempoDeCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST_F(Pipeline, LasFormulasLargasCuestanLoQueMiden) {
     auto tiempo = [&](int terminos, std::string_view op) {
         std::string f = "1";
         for (int i = 1; i < terminos; ++i) f.append(op).append("1");
         auto e = Crear<TEvaluadorFormulas>();
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = TiempoDeCpu();
         Valor r = e->Evaluar(T(f), Valor());
-        auto t1 = std::chrono::steady_clock::now();
+        const double t1 = TiempoDeCpu();
         if (op == "+") {
             EXPECT_EQ(Mostrar(r), "N:" + std::to_string(terminos));
         } else if (op == "*") {
             EXPECT_EQ(Mostrar(r), "N:1");
         }
-        return std::chrono::duration<double>(t1 - t0).count();
+        return t1 - t0;
     };
     // The best of three runs, so that a busy machine does not decide.
     auto mejor = [&](int terminos, std::string_view op) {

@@ -141,4 +141,13 @@ TEST_F(Ficheros, UnreadableFileGivesEmptyText) {
 }
 
 }  // namespace
+// Kernel files look regular but tell no size: some block (/proc/kmsg), some
+// answer without end (/proc/self/pagemap). None is read.
+TEST_F(Ficheros, KernelFilesAreNotRead) {
+    for (const char* ruta : {"/proc/self/pagemap", "/proc/kmsg", "/proc/self/status"}) {
+        if (!fs::exists(ruta)) continue;
+        EXPECT_TRUE(Mismo(T(""), CargarSinBloqueo(ruta))) << ruta;
+    }
+}
+
 }  // namespace ovrin

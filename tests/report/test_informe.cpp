@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "Definicion.h"
@@ -246,6 +247,36 @@ TEST(Parametros, ReadByTheirType) {
     for (auto [tipo, texto] : {std::pair{"integer", "1.5"}, {"number", "1e3"}, {"date", "2023-02-29"}, {"date", "24-1-1"},
                                {"timestamp", "2024-01-01 25:00"}, {"boolean", "si"}}) {
         EXPECT_THROW(LeerParametro("P", tipo, texto), ErrorParametro) << tipo << " " << texto;
+    }
+}
+
+TEST_F(Informe, MasterFromCsvAndDetailsFromJsonLines) {
+    // The filter binds a master value holding a quote and a semicolon.
+    std::ofstream(carpeta_ / "clientes.csv", std::ios::binary)
+        << "ID;NOMBRE;ALTA\r\n1;Ana;2024-01-05\r\n2;\"O'Brien\"\"; x\";2024-02-01\r\n3;Nadie;\r\n";
+    std::ofstream(carpeta_ / "lineas.jsonl", std::ios::binary)
+        << "{\"CLIENTE\": \"Ana\", \"IMPORTE\": 10.10}\n"
+           "{\"CLIENTE\": \"O'Brien\\\"; x\", \"IMPORTE\": 3.33}\n\n"
+           "{\"CLIENTE\": \"Ana\", \"IMPORTE\": 0.20}\n";
+    ResumenEjecucion r;
+    const std::string salida = Ejecutar(R"j({
+        "sources": {"c": {"type": "csv", "path": "clientes.csv", "delimiter": ";", "columns": {"ALTA": "date"}},
+                    "l": {"type": "jsonl", "path": "lineas.jsonl"}},
+        "master": {"source": "c", "alias": "M"},
+        "detail": {"source": "l", "alias": "L", "filter": ["CLIENTE"], "params": ["M.NOMBRE"]},
+        "accumulators": {"T": "L.IMPORTE"},
+        "bands": {"detail": {"fields": [{"name": "i", "formula": "L.IMPORTE"}]},
+                  "reportFooter": {"fields": [{"name": "n", "formula": "M.NOMBRE"}, {"name": "a", "formula": "M.ALTA"},
+                                              {"name": "t", "formula": "SUM.T"}]}}})j",
+                                        r, true);
+    for (const char* linea : {
+             R"j({"document":1,"page":1,"pages":1,"band":"detail","record":2,"fields":{"i":0.20}})j",
+             R"j("band":"reportFooter","fields":{"n":"Ana","a":"2024-01-05","t":10.30}})j",
+             R"j({"document":2,"page":1,"pages":1,"band":"detail","record":1,"fields":{"i":3.33}})j",
+             R"j("band":"reportFooter","fields":{"n":"O'Brien\"; x","a":"2024-02-01","t":3.33}})j",
+             R"j("band":"reportFooter","fields":{"n":"Nadie","a":null,"t":0}})j",
+         }) {
+        EXPECT_NE(salida.find(linea), std::string::npos) << linea << "\n" << salida;
     }
 }
 

@@ -2,7 +2,11 @@
 // the insertion-ordered hash.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "values/ErrorOvrin.h"
 #include "values/ValorArray.h"
@@ -190,6 +194,136 @@ TEST(ValorHash, CopiesShareOrDuplicateNestedContainers) {
     EXPECT_EQ(plana->Obtener("k3").ComoHash().Tamano(), 1u);
     EXPECT_EQ(profunda->Obtener("k3").ComoHash().Tamano(), 0u);
     EXPECT_NE(profunda->Buscar("k19"), nullptr);
+}
+
+// Cutting a hash back must leave both indexes answering as a hash built
+// with only the kept entries would: colliding runs, case variants whose first
+// spelling goes or stays, and growth after the cut.
+TEST(ValorHash, TruncatedHashAnswersAsOneBuiltShort) {
+    std::uint64_t semilla = 12345;
+    const auto azar = [&semilla](std::uint64_t n) {
+        semilla = semilla * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (semilla >> 33) % n;
+    };
+    const char* formas[] = {"k", "K", " k", "k "};
+    for (int vuelta = 0; vuelta < 300; ++vuelta) {
+        ValorHash h;
+        std::vector<std::pair<Valor, Valor>> todas;
+        const std::size_t total = azar(60);
+        for (std::size_t i = 0; i < total; ++i) {
+            Valor clave = azar(5) == 0 ? Valor::Entero(static_cast<std::int64_t>(azar(40)))
+                                       : Valor::Texto(formas[azar(4)] + std::to_string(azar(25)));
+            if (h.Contiene(clave)) continue;
+            h.Asignar(clave, Valor::Entero(static_cast<std::int64_t>(i)));
+            todas.emplace_back(clave, Valor::Entero(static_cast<std::int64_t>(i)));
+        }
+        if (azar(2)) h.BuscarSinCaja("k1");  // builds the case-insensitive index
+        const std::size_t corte = todas.empty() ? 0 : azar(todas.size() + 1);
+        h.Truncar(corte);
+        todas.resize(corte);
+        ValorHash esperado;
+        for (const auto& [k, v] : todas) esperado.Asignar(k, v);
+        ASSERT_EQ(h.Tamano(), corte);
+        for (int ronda = 0; ronda < 2; ++ronda) {
+            for (const char* forma : formas) {
+                for (int n = 0; n < 25; ++n) {
+                    const std::string nombre = forma + std::to_string(n);
+                    const Valor* a = h.Buscar(nombre);
+                    const Valor* b = esperado.Buscar(nombre);
+                    ASSERT_EQ(a == nullptr, b == nullptr) << nombre;
+                    if (a) {
+                        EXPECT_EQ(a->ComoEntero(), b->ComoEntero());
+                    }
+                    a = h.BuscarSinCaja(nombre);
+                    b = esperado.BuscarSinCaja(nombre);
+                    ASSERT_EQ(a == nullptr, b == nullptr) << nombre;
+                    if (a) {
+                        EXPECT_EQ(a->ComoEntero(), b->ComoEntero()) << nombre;
+                    }
+                }
+            }
+            for (int n = 0; n < 40; ++n) EXPECT_EQ(h.Contiene(Valor::Entero(n)), esperado.Contiene(Valor::Entero(n)));
+            // The hash keeps working after the cut.
+            h.Asignar("nueva", Valor::Entero(-1));
+            esperado.Asignar("nueva", Valor::Entero(-1));
+        }
+    }
+}
+
+// A stamp stands for unchanged contents: every way to change a hash moves
+// it, reading does not, and no two hashes share one.
+TEST(ValorHash, StampMovesWithEveryChange) {
+    const std::vector<std::pair<const char*, std::function<void(ValorHash&)>>> cambios = {
+        {"assign new", [](ValorHash& h) { h.Asignar("z", Valor()); }},
+        {"assign same key", [](ValorHash& h) { h.Asignar("a", Valor::Entero(1)); }},
+        {"value in place", [](ValorHash& h) { h.ValorEn(0) = Valor::Entero(2); }},
+        {"mutable look-up", [](ValorHash& h) { *h.Buscar("a") = Valor::Entero(3); }},
+        {"mutable look-up by value", [](ValorHash& h) { *h.Buscar(Valor::Texto("a")) = Valor::Entero(3); }},
+        {"delete", [](ValorHash& h) { h.Borrar("a"); }},
+        {"empty", [](ValorHash& h) { h.Vaciar(); }},
+        {"truncate", [](ValorHash& h) { h.Truncar(0); }},
+        {"copy assignment", [](ValorHash& h) { h = ValorHash(); }},
+    };
+    for (const auto& [nombre, cambio] : cambios) {
+        ValorHash h;
+        h.Asignar("a", Valor::Entero(1));
+        const ValorHash::Sello antes = h.SelloActual();
+        static_cast<const ValorHash&>(h).Buscar("a");
+        h.BuscarSinCaja("A");
+        EXPECT_EQ(h.SelloActual(), antes) << nombre;
+        cambio(h);
+        EXPECT_NE(h.SelloActual(), antes) << nombre;
+    }
+    ValorHash a, b;
+    EXPECT_NE(a.SelloActual(), b.SelloActual());
+    EXPECT_NE(a.Copiar()->SelloActual(), a.SelloActual());
+}
+
+// A text too large to allocate raises bad_alloc and leaves nothing behind
+// for a destructor to free.
+TEST(Valor, FailedTextAllocationRaisesCleanly) {
+    const char c = 'x';
+    const std::string_view enorme(&c, std::size_t{1} << 62);  // never read: the allocation fails first
+    EXPECT_THROW(Valor::Texto(enorme), std::bad_alloc);
+    Valor v = Valor::Texto("antes");
+    EXPECT_THROW(v = Valor::Texto(enorme), std::bad_alloc);
+    EXPECT_EQ(v.ComoTexto(), "antes");
+}
+
+// Deep copies walk a work list: any depth fits the stack, a container met on
+// two branches is copied twice, and one that holds itself is refused.
+TEST(Valor, DeepCopiesOfDeepSharedAndCyclicContainers) {
+    Valor raiz = Valor::NuevoHash();
+    Valor actual = raiz;
+    for (int i = 0; i < 300000; ++i) {
+        Valor hijo = (i % 2 == 0) ? Valor::NuevoArray() : Valor::NuevoHash();
+        if (actual.EsHash()) {
+            actual.ComoHash().Asignar("h", hijo);
+        } else {
+            actual.ComoArray().Agregar(hijo);
+        }
+        actual = hijo;
+    }
+    auto copia = raiz.ComoHash().CopiarProfundo();
+    EXPECT_FALSE(copia->Obtener("h").MismaInstancia(raiz.ComoHash().Obtener("h")));
+
+    Valor compartido = Valor::NuevoHash();
+    compartido.ComoHash().Asignar("x", Valor::Entero(1));
+    Valor lista = Valor::NuevoArray();
+    lista.ComoArray().Agregar(compartido);
+    lista.ComoArray().Agregar(compartido);
+    auto dos = lista.ComoArray().CopiarProfundo();
+    ASSERT_EQ(dos->Tamano(), 2u);
+    EXPECT_FALSE(dos->Elementos()[0].MismaInstancia(dos->Elementos()[1]));
+    EXPECT_EQ(dos->Elementos()[1].ComoHash().Obtener("x").ComoEntero(), 1);
+
+    Valor ciclo = Valor::NuevoHash();
+    Valor dentro = Valor::NuevoArray();
+    ciclo.ComoHash().Asignar("a", dentro);
+    dentro.ComoArray().Agregar(ciclo);
+    EXPECT_THROW(ciclo.ComoHash().CopiarProfundo(), ErrorOvrin);
+    EXPECT_THROW(dentro.ComoArray().CopiarProfundo(), ErrorOvrin);
+    dentro.ComoArray().Vaciar();  // breaks the cycle so that both are freed
 }
 
 // Releasing a deeply nested value must not recurse once per level.

@@ -1,5 +1,5 @@
 // `ovrin run`: a report definition run over its data, printed as text for a
-// person or as JSON Lines for a program.
+// person, as JSON Lines for a program or as PDF pages.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,18 +11,20 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Comandos.h"
 #include "Definicion.h"
 #include "Ejecutor.h"
 #include "Salida.h"
+#include "SalidaPdf.h"
 #include "values/ErrorOvrin.h"
 
 namespace ovrin::herramienta {
 
 namespace {
 
-constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl] [-o FILE] [--allow-errors]
+constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl|pdf] [-o FILE] [--allow-errors]
 
 Runs a report definition over its data sources and prints it: one document
 per master row, page by page.
@@ -31,13 +33,17 @@ per master row, page by page.
                       parameters and connector variables); read by the
                       parameter's type (a date is YYYY-MM-DD)
   --format FORMAT     text (default): fixed-width lines, pages separated by a
-                      form feed; jsonl: one JSON object per printed band
+                      form feed; jsonl: one JSON object per printed band;
+                      pdf: pages laid out by the definition's page, boxes,
+                      fonts, lines and boxes (not to a terminal)
   -o, --output FILE   write to FILE (made complete or not at all) instead of
                       standard output
-  --allow-errors      exit 0 even when formulas failed (they are still listed)
+  --allow-errors      exit 0 even when formulas failed or a font is missing
+                      (they are still listed)
 
 A formula that fails prints its error value in place and is listed once, with
-its band and field, on standard error. While a long run goes on and standard
+its band and field, on standard error; so does a font that is not installed
+(another one is used). While a long run goes on and standard
 error is a terminal, a progress line shows records, pages and the rate
 (after one second; OVRIN_PROGRESS_AFTER_MS sets another delay).
 
@@ -147,7 +153,7 @@ int ComandoRun(const ArgumentosComando& args) {
         } else if (auto v = valor("--format")) {
             if (vistoFormato) return ErrorDeUso("run", "--format given twice");
             vistoFormato = true;
-            if (*v != "text" && *v != "jsonl") return ErrorDeUso("run", "--format must be text or jsonl");
+            if (*v != "text" && *v != "jsonl" && *v != "pdf") return ErrorDeUso("run", "--format must be text, jsonl or pdf");
             formato = *v;
         } else if (auto v = valor("--output"); v || (v = valor("-o"))) {
             if (vistoSalida) return ErrorDeUso("run", "the output file given twice");
@@ -164,6 +170,8 @@ int ComandoRun(const ArgumentosComando& args) {
     }
     if (fichero.empty()) return ErrorDeUso("run", "a REPORT definition file is needed");
     if (formato.empty()) formato = "text";
+    if (formato == "pdf" && salida.empty() && isatty(STDOUT_FILENO))
+        return ErrorDeUso("run", "--format pdf does not go to a terminal; give -o FILE");
 
     informe::Definicion definicion;
     try {
@@ -182,7 +190,15 @@ int ComandoRun(const ArgumentosComando& args) {
         }
     }
     std::ostream& flujo = destino ? destino->Flujo() : std::cout;
-    auto escritor = formato == "jsonl" ? informe::CrearSalidaJsonl(flujo) : informe::CrearSalidaTexto(flujo);
+    std::unique_ptr<informe::Salida> escritor;
+    std::vector<std::string> avisosPdf;
+    if (formato == "pdf") {
+        auto pdf = render::CrearSalidaPdf(flujo, definicion);
+        avisosPdf = pdf->Avisos();
+        escritor = std::move(pdf);
+    } else {
+        escritor = formato == "jsonl" ? informe::CrearSalidaJsonl(flujo) : informe::CrearSalidaTexto(flujo);
+    }
 
     std::unique_ptr<LineaProgreso> progreso;
     if (isatty(STDERR_FILENO)) {
@@ -208,6 +224,7 @@ int ComandoRun(const ArgumentosComando& args) {
     progreso.reset();
     escritor.reset();
     Resumen(definicion, resumen);
+    for (const auto& a : avisosPdf) std::cerr << "ovrin run: warning: " << a << '\n';
     if (destino && !destino->Terminar()) {
         std::cerr << "ovrin run: " << salida << ": cannot write the file\n";
         return 1;
@@ -217,7 +234,7 @@ int ComandoRun(const ArgumentosComando& args) {
         return 1;
     }
     if (!resumen.errorCritico.empty()) return 1;
-    if (!resumen.fallos.empty() && !permitirErrores) return 1;
+    if ((!resumen.fallos.empty() || !avisosPdf.empty()) && !permitirErrores) return 1;
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "barcode/internal/DmFormas.h"
+
 namespace ovrin::barras {
 
 inline constexpr int kDmLadoMaximo = 44;
@@ -47,7 +49,7 @@ const DmTamano* DmElegirTamano(int cuenta) noexcept;
 void DmRellenar(std::uint8_t* palabras, int cuenta, int capacidad) noexcept;
 
 // Step 4. Appends the size's check codewords after its data codewords.
-void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano) noexcept;
+void DmCorregir(std::uint8_t* palabras, const DmTamano& tamano);
 
 // Places bits 8..1 of palabras[indice] (most significant first) on the
 // standard eight-module shape anchored at (fila, columna), wrapping around the
@@ -63,9 +65,21 @@ void DmColocar(std::span<std::int8_t> mapa, int filas, int columnas, std::span<c
 // placement matrix: writes lado x lado characters to `celdas`.
 void DmEnsamblar(std::span<const std::int8_t> mapa, const DmTamano& tamano, char* celdas) noexcept;
 
+// Steps 5 and 6 at once, for a size of kDmFormas: for every module of the
+// symbol (row-major), the bit it shows, 8 * i + k for bit k (0 the least
+// significant) of codeword i, with i one past the last codeword for a light
+// module and two past it for a dark one. Made on first use of the size;
+// safe to call from several threads.
+const std::vector<std::uint16_t>& DmFuentes(const DmForma& forma);
+
+// Writes the symbol's cells ('1' / '0', row-major) from its data and check
+// codewords through the size's map: the same cells as DmColocar and the
+// assembly.
+void DmPintar(const DmForma& forma, const std::uint8_t* palabras, char* celdas);
+
 // All steps; false (and lado 0) when the content needs more than 144
 // codewords.
-bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo) noexcept;
+bool DmCodificar(std::string_view bytes, DmSimbolo& simbolo);
 
 }  // namespace ovrin::barras
 

@@ -44,7 +44,7 @@ int QrCodificarDatos(std::string_view bytes, int version, std::uint8_t* datos) n
 // block's check codewords and interleaves: writes the whole codeword sequence
 // to `palabras` and returns its length.
 int QrCorregirEIntercalar(const std::uint8_t* datos, int version, std::uint8_t* palabras,
-                          NivelQr nivel = NivelQr::L) noexcept;
+                          NivelQr nivel = NivelQr::L);
 
 // Step 4. Timing, finder, alignment, format areas (mask 0) and version
 // information on an all-light matrix; every drawn module is flagged. The
@@ -80,7 +80,7 @@ void zelto_qr_format(Filas& modulos, Filas& funcion, int lado, int mascara, Nive
 
 // All steps of the fixed form; false (and version 0) when the content is
 // longer than 271 bytes.
-bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo) noexcept;
+bool QrCodificar(std::string_view bytes, QrSimbolo& simbolo);
 
 // --- The general form -------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace ovrin::barras {
 
@@ -86,5 +87,28 @@ inline void RestoRS(const CampoGalois& campo, const std::uint8_t* datos, int n, 
             if (!generadorNulo[j]) resto[j] ^= campo.exp[logFactor + logGenerador[j]];
     }
 }
+
+// The products of every byte with each coefficient of one generator: row f
+// holds f * g[0..e-1], so that a step of the division XORs one row into the
+// shifted remainder, a loop the compiler runs many bytes at a time.
+class ProductosRS {
+public:
+    // The generator of `e` (1..kGradoMaximoRS) check codewords, roots from
+    // alpha^primeraRaiz.
+    ProductosRS(const CampoGalois& campo, int e, int primeraRaiz);
+    int Grado() const noexcept { return e_; }
+    // The same check codewords as RestoRS with that generator.
+    void Resto(const std::uint8_t* datos, int n, std::uint8_t* resto) const noexcept;
+
+private:
+    int e_;
+    std::vector<std::uint8_t> filas_;
+};
+
+// The tables of the two symbologies' generators, by check codeword count
+// (1..kGradoMaximoRS), each built on first use; safe to call from several
+// threads.
+const ProductosRS& ProductosQr(int e);
+const ProductosRS& ProductosDataMatrix(int e);
 
 }  // namespace ovrin::barras

@@ -24,11 +24,21 @@ class Instantanea {
 public:
     void Tomar(const Valor& registro);
     bool Igual(const Valor& registro) const;
-    void Vaciar() noexcept { entradas_.clear(); }
+    void Vaciar() noexcept {
+        entradas_.clear();
+        conSello_ = false;
+    }
 
 private:
     std::vector<ValorHash::Entrada> entradas_;
+    // The record's stamp when taken: while it holds, the entries need no
+    // comparing, so a large unchanged record costs nothing per assembly.
+    mutable ValorHash::Sello sello_{};
+    mutable bool conSello_ = false;
 };
+
+// The same value, and for numbers also the same form (decimals, width).
+bool MismaEntrada(const Valor& a, const Valor& b) noexcept;
 
 // Hash of a name as the case-insensitive look-up compares it (leading blanks
 // and trailing spaces removed, ASCII letters upper-cased).
@@ -48,6 +58,16 @@ struct PrefijoVariables {
     std::vector<std::pair<std::size_t, Valor>> sumas;
     // HashNombre of every text key of `base`, sorted.
     std::vector<std::uint64_t> nombres;
+    // The last set assembled on `base` that kept base's entries where base
+    // has them (frames and user variables only appended). Once nobody else
+    // holds it, the next assembly cuts it back to the prefix instead of
+    // copying the prefix again.
+    Ref<ValorHash> reciclable;
+    // Where the local frames end in `reciclable`.
+    std::size_t finMarcos = 0;
+    // Set by an assembly that found the frames of the reused set unchanged
+    // and kept them, so that they are not laid over it again.
+    bool marcosPuestos = false;
 
     void Vaciar() {
         valido = false;
@@ -59,6 +79,9 @@ struct PrefijoVariables {
         base = nullptr;
         sumas.clear();
         nombres.clear();
+        reciclable = nullptr;
+        finMarcos = 0;
+        marcosPuestos = false;
     }
 };
 

@@ -81,7 +81,8 @@ struct Interpretado {
 
 struct Compilado {
     ovrin::Valor texto;       // the unwrapped text, owner of the key
-    enum class Plan : std::uint8_t { Desconocido, Ninguno, Nativo } plan = Plan::Desconocido;
+    // Hondo: too tall for a plan, answered by the nesting error.
+    enum class Plan : std::uint8_t { Desconocido, Ninguno, Nativo, Hondo } plan = Plan::Desconocido;
     NodoPlan* raiz = nullptr;
     ovrin::Valor planValor;   // the cached plan the native tree mirrors
     std::unique_ptr<Interpretado> interpretado;

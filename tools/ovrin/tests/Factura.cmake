@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 # cases' own definitions (casos/run_*.json, casos/check_*.json), so that
 # messages name short relative paths.
 file(MAKE_DIRECTORY ${SALIDA}/factura)
-file(COPY ${EJEMPLO}/factura.json DESTINATION ${SALIDA}/factura)
+file(COPY ${EJEMPLO}/factura.json ${EJEMPLO}/factura-pdf.json DESTINATION ${SALIDA}/factura)
 file(GLOB _defs ${CASOS}/run_*.json ${CASOS}/check_*.json)
 file(COPY ${_defs} DESTINATION ${SALIDA})
 execute_process(COMMAND ${PYTHON} ${EJEMPLO}/generar.py ${SALIDA}/factura/factura.db RESULT_VARIABLE _rc)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Json.h"
+#include "LecturaImagen.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
 
@@ -82,10 +83,10 @@ protected:
 
     // Encodes, checks the image size against the printed record, decodes.
     ZXing::Result Leer(const std::string& tipo, const std::string& argContenido, ZXing::BarcodeFormat formato,
-                       int escala, const std::string& redireccion = "") {
+                       int escala, const std::string& extra = "") {
         fs::path png = dir_ / "s.png";
         Ejecucion e = Ovrin(Comillas(tipo) + " " + argContenido + " --png " + Comillas(png.string()) + " --scale " +
-                            std::to_string(escala) + redireccion);
+                            std::to_string(escala) + extra);
         EXPECT_EQ(e.estado, 0) << e.salida;
         ErrorJson error;
         Valor registro = LeerJson(e.salida, nullptr, error);
@@ -99,7 +100,11 @@ protected:
                                            static_cast<std::int64_t>(bits->ComoTexto().size()) +
                                            h.Buscar("margenDerechoModulos")->ComoEntero());
             EXPECT_EQ(img.ancho, modulos * escala);
-            EXPECT_EQ(img.alto, 50 * escala);
+            // The human-readable text goes under the 50 modules of bars.
+            if (extra.find("--no-text") != std::string::npos)
+                EXPECT_EQ(img.alto, 50 * escala);
+            else
+                EXPECT_GT(img.alto, 50 * escala + 5);
         } else {
             int lado = static_cast<int>(h.Buscar("matriz")->ComoArray().Tamano() +
                                         2 * h.Buscar("margenModulos")->ComoEntero());
@@ -128,7 +133,7 @@ TEST_F(BarcodePng, SimbolosLinealesSeLeenConSuTexto) {
     };
     for (const Caso& c : casos) {
         for (int escala : {1, 3}) {
-            ZXing::Result r = Leer(c.tipo, Comillas(c.contenido), c.formato, escala);
+            ZXing::Result r = Leer(c.tipo, Comillas(c.contenido), c.formato, escala, escala == 1 ? " --no-text" : "");
             EXPECT_TRUE(r.isValid()) << c.tipo << " " << c.contenido << " scale " << escala;
             EXPECT_EQ(r.text(), c.leido) << c.tipo;
         }
@@ -171,6 +176,29 @@ TEST_F(BarcodePng, ContenidoBinarioDesdeLaEntrada) {
     ASSERT_TRUE(r.isValid());
     const ZXing::ByteArray& leidos = r.bytes();
     EXPECT_EQ(std::string(leidos.begin(), leidos.end()), bytes);
+}
+
+// The image on standard output instead of a record, and a PDF page read the
+// way a printer would print it.
+TEST_F(BarcodePng, PngPorLaSalidaYPdf) {
+    Ejecucion e = Ovrin("QR 'Hola, mundo' --png - --scale=2 --rotate 270");
+    ASSERT_EQ(e.estado, 0);
+    const prueba::ImagenGris img = prueba::PngGris(e.salida);
+    EXPECT_EQ(img.ancho, (21 + 8) * 2);
+    auto r = prueba::Decodificar(img, ZXing::BarcodeFormat::QRCode);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text(), "Hola, mundo");
+
+    const fs::path pdf = dir_ / "gs1.pdf";
+    e = Ovrin("GS1-128 '(01)09501101530003(10)ABC' --gs1 --quiet --pdf " + Comillas(pdf.string()));
+    ASSERT_EQ(e.estado, 0);
+    EXPECT_EQ(e.salida, "");
+    const auto paginas = prueba::PaginasPdf(pdf.string());
+    ASSERT_EQ(paginas.size(), 1u);
+    r = prueba::Decodificar(paginas[0], ZXing::BarcodeFormat::Code128);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].symbologyIdentifier(), "]C1");
+    EXPECT_EQ(r[0].text(), "010950110153000310ABC");
 }
 
 }  // namespace

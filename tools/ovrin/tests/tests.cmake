@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp ${_dir}/test_dibujo.cpp)
+add_executable(test_ovrin ${_dir}/test_json.cpp ${_dir}/test_script.cpp)
 target_link_libraries(test_ovrin PRIVATE ovrin_herramienta GTest::gtest_main)
 gtest_discover_tests(test_ovrin TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 
@@ -34,9 +34,11 @@ endforeach()
 
 # Images written by the command, read back with zxing-cpp.
 find_package(ZXing QUIET)
+find_package(PNG REQUIRED)
 if(ZXing_FOUND)
   add_executable(test_ovrin_barcode ${_dir}/test_barcode_png.cpp)
   target_link_libraries(test_ovrin_barcode PRIVATE ovrin_herramienta ZXing::ZXing PNG::PNG GTest::gtest_main)
+  target_link_libraries(test_ovrin_barcode PRIVATE ovrin_lectura_imagen)
   target_compile_definitions(test_ovrin_barcode PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
   add_dependencies(test_ovrin_barcode ovrin)
   gtest_discover_tests(test_ovrin_barcode TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
@@ -51,3 +53,15 @@ target_compile_definitions(test_ovrin_progreso PRIVATE OVRIN_BINARIO="$<TARGET_F
 add_dependencies(test_ovrin_progreso ovrin)
 gtest_discover_tests(test_ovrin_progreso TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                      DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED factura)
+
+# `ovrin run --format pdf` on the example invoice, read back with pdftotext
+# and zxing-cpp against the example's own database.
+if(TARGET ovrin_lectura_imagen)
+  find_package(SQLite3 REQUIRED)
+  add_executable(test_ovrin_pdf ${_dir}/test_run_pdf.cpp)
+  target_link_libraries(test_ovrin_pdf PRIVATE ovrin_lectura_imagen SQLite::SQLite3 GTest::gtest_main)
+  target_compile_definitions(test_ovrin_pdf PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
+  add_dependencies(test_ovrin_pdf ovrin)
+  gtest_discover_tests(test_ovrin_pdf TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/casos
+                       DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED factura)
+endif()

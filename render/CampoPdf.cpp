@@ -1,0 +1,93 @@
+#include "internal/CampoPdf.h"
+
+#include <algorithm>
+
+namespace ovrin::render::detalle {
+
+namespace {
+
+// Texts shaped per field; past this many a field starts afresh, so a column
+// of ever-new values costs no more memory than a few pages' worth.
+constexpr std::size_t kFormasMaximas = 512;
+
+// Families when the definition names none.
+constexpr const char* kFamiliaCaja = "DejaVu Sans";
+constexpr const char* kFamiliaRejilla = "DejaVu Sans Mono";
+constexpr double kTamanoCaja = 9;
+
+}  // namespace
+
+EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla) {
+    EstiloTexto e;
+    const bool caja = c.caja.has_value();
+    e.familia = !c.fuente.familia.empty()   ? c.fuente.familia
+                : !p.fuente.familia.empty() ? p.fuente.familia
+                : caja                      ? kFamiliaCaja
+                                            : kFamiliaRejilla;
+    e.tamano = c.fuente.tamano > 0 ? c.fuente.tamano : p.fuente.tamano > 0 ? p.fuente.tamano : caja ? kTamanoCaja : tamanoRejilla;
+    e.negrita = c.fuente.negrita.value_or(p.fuente.negrita.value_or(false));
+    e.cursiva = c.fuente.cursiva.value_or(p.fuente.cursiva.value_or(false));
+    return e;
+}
+
+CampoPdf::CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto)
+    : campo_(campo), contexto_(contexto), fuente_(pango_font_description_new()) {
+    pango_font_description_set_family(fuente_.get(), estilo.familia.c_str());
+    pango_font_description_set_size(fuente_.get(), static_cast<int>(estilo.tamano * PANGO_SCALE));
+    pango_font_description_set_weight(fuente_.get(), estilo.negrita ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(fuente_.get(), estilo.cursiva ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    if (auto c = LeerColor(campo.color)) color_ = *c;
+}
+
+const CampoPdf::Forma& CampoPdf::FormaDe(std::string_view texto, double ancho) {
+    if (auto i = formas_.find(texto); i != formas_.end()) return i->second;
+    if (formas_.size() >= kFormasMaximas) formas_.clear();
+    std::string limpio = TextoParaPango(texto);
+    // One line unless the field wraps: a line end would break the row.
+    if (!campo_.ajustar) std::replace(limpio.begin(), limpio.end(), '\n', ' ');
+    Forma f;
+    f.layout.reset(pango_layout_new(contexto_));
+    pango_layout_set_font_description(f.layout.get(), fuente_.get());
+    if (campo_.ajustar) {
+        pango_layout_set_width(f.layout.get(), static_cast<int>(ancho * PANGO_SCALE));
+        pango_layout_set_wrap(f.layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(f.layout.get(), campo_.alineacion == informe::Alineacion::Derecha ? PANGO_ALIGN_RIGHT
+                                                   : campo_.alineacion == informe::Alineacion::Centro ? PANGO_ALIGN_CENTER
+                                                                                                      : PANGO_ALIGN_LEFT);
+    }
+    pango_layout_set_text(f.layout.get(), limpio.data(), static_cast<int>(limpio.size()));
+    PangoRectangle logico;
+    pango_layout_get_extents(f.layout.get(), nullptr, &logico);
+    f.ancho = static_cast<double>(logico.width) / PANGO_SCALE;
+    f.alto = static_cast<double>(logico.height) / PANGO_SCALE;
+    return formas_.emplace(std::string(texto), std::move(f)).first->second;
+}
+
+void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto) {
+    if (texto.empty()) return;
+    const Forma& f = FormaDe(texto, r.ancho);
+    double dx = 0, dy = 0;
+    if (!campo_.ajustar) {
+        if (campo_.alineacion == informe::Alineacion::Derecha) dx = r.ancho - f.ancho;
+        else if (campo_.alineacion == informe::Alineacion::Centro) dx = (r.ancho - f.ancho) / 2;
+    }
+    if (campo_.vertical == informe::AlineacionVertical::Centro) dy = (r.alto - f.alto) / 2;
+    else if (campo_.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - f.alto;
+    // What does not fit keeps its start, as the text output cuts its end.
+    dx = std::max(dx, 0.0);
+    dy = std::max(dy, 0.0);
+    // Clipping costs a state save; most texts fit.
+    constexpr double kHolgura = 0.01;
+    const bool recortar = f.ancho > r.ancho + kHolgura || f.alto > r.alto + kHolgura;
+    if (recortar) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.ancho, r.alto);
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
+    cairo_move_to(cr, r.x + dx, r.y + dy);
+    pango_cairo_show_layout(cr, f.layout.get());
+    if (recortar) cairo_restore(cr);
+}
+
+}  // namespace ovrin::render::detalle

@@ -1,0 +1,64 @@
+// One field of a page layout as the PDF output draws it: its font and colour
+// worked out once, and its texts shaped once each (labels, repeated values)
+// and shown from then on.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Color.h"
+#include "Definicion.h"
+#include "internal/Letras.h"
+
+namespace ovrin::render::detalle {
+
+// A rectangle on the page, in points from its top-left corner.
+struct Rect {
+    double x = 0, y = 0, ancho = 0, alto = 0;
+};
+
+// The font of a field: its own members, then the page's, then the default
+// (a proportional family in a box, a monospaced one on the character grid,
+// whose size then fits the grid).
+struct EstiloTexto {
+    std::string familia;
+    double tamano = 0;  // points
+    bool negrita = false;
+    bool cursiva = false;
+};
+EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla);
+
+class CampoPdf {
+public:
+    CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto);
+
+    // Shows `texto` in `r` by the field's alignment; one line clipped at the
+    // box, or wrapped to its width when the field says so, clipped at its
+    // foot.
+    void Texto(cairo_t* cr, const Rect& r, std::string_view texto);
+
+    const Color& Tinta() const noexcept { return color_; }
+
+private:
+    struct Forma {
+        RefG<PangoLayout> layout;
+        double ancho = 0, alto = 0;  // logical extents, points
+    };
+
+    const informe::Campo& campo_;
+    PangoContext* contexto_;
+    RefFuente fuente_;
+    Color color_ = kNegro;
+    struct HashTexto {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Forma, HashTexto, std::equal_to<>> formas_;
+
+    const Forma& FormaDe(std::string_view texto, double ancho);
+};
+
+}  // namespace ovrin::render::detalle
