@@ -10,6 +10,7 @@
 
 #include "FuenteDatos.h"
 #include "values/Ayudantes.h"
+#include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -90,13 +91,31 @@ public:
                 for (const auto& [k, v] : vars->ComoHash().Entradas()) base_.Agregar(ValorAString(k), ClaseDeValor(v));
             }
         }
-        Nombres parametros = Usuario(base_, d_.variables.size());
-        Nombres sinDetalle = base_;
-        if (d_.maestro) Campos(sinDetalle, *d_.maestro, maestro);
-        Nombres completo = sinDetalle;
+        const std::size_t todas = d_.variables.size();
+        Nombres conMaestro = base_;
+        if (d_.maestro) Campos(conMaestro, *d_.maestro, maestro);
+        Nombres completo = conMaestro;
         if (d_.detalle) Campos(completo, *d_.detalle, detalle);
-        Nombres conMaestro = Usuario(sinDetalle, d_.variables.size());
-        sinDetalle = Usuario(sinDetalle, d_.variables.size());
+        // The query fields a formula cannot see where it runs.
+        auto sin = [&](Nombres n, const std::optional<ConsultaDef>& q, const Columnas& c, const char* motivo,
+                       bool aVeces) {
+            if (q) Ausentes(n, *q, c, motivo, aVeces);
+            return n;
+        };
+        Nombres parametros = sin(sin(base_, d_.maestro, maestro, "the master query's fields exist once its rows are read",
+                                     false),
+                                 d_.detalle, detalle, "the detail query's fields exist inside a detail record", false);
+        parametros = Usuario(parametros, todas);
+        conMaestro = Usuario(
+            sin(conMaestro, d_.detalle, detalle, "the detail query's fields exist once its rows are read", false), todas);
+        const Nombres sinDetalle = Usuario(
+            sin(Nombres(conMaestro), d_.detalle, detalle,
+                "the report header and footer print outside any detail record", false),
+            todas);
+        const Nombres pagina = Usuario(
+            sin(Nombres(conMaestro), d_.detalle, detalle,
+                "the first page's header and the last page's footer print outside any detail record", true),
+            todas);
 
         if (d_.maestro) Parametros(*d_.maestro, parametros);
         if (d_.detalle) Parametros(*d_.detalle, conMaestro);
@@ -117,9 +136,9 @@ public:
             Banda(grupo.pie, todo);
         }
         Banda(d_.cabeceraInforme, sinDetalle);
-        Banda(d_.cabeceraPagina, sinDetalle);
+        Banda(d_.cabeceraPagina, pagina);
         Banda(d_.detalleBanda, todo);
-        Banda(d_.piePagina, sinDetalle);
+        Banda(d_.piePagina, pagina);
         Banda(d_.pieInforme, sinDetalle);
     }
 
@@ -155,6 +174,14 @@ private:
         }
     }
 
+    void Ausentes(Nombres& n, const ConsultaDef& q, const Columnas& columnas, const char* motivo, bool aVeces) const {
+        if (!columnas) {
+            n.AgregarFueraDeAlcance(q.alias + ".", motivo, aVeces);
+            return;
+        }
+        for (const std::string& c : *columnas) n.AgregarFueraDeAlcance(q.alias + "." + c, motivo, aVeces);
+    }
+
     void Parametros(const ConsultaDef& q, const Nombres& n) {
         for (std::size_t i = 0; i < q.parametros.size(); ++i)
             Revisar(q.ruta + "/params/" + std::to_string(i), q.parametros[i], Uso::Valor, n);
@@ -163,20 +190,25 @@ private:
     void Banda(const informe::Banda& b, const Nombres& n) {
         if (!b.presente) return;
         if (!b.condicion.empty()) Revisar(b.ruta + "/visible", b.condicion, Uso::Condicion, n);
-        for (const auto& [nombre, formula] : b.locales) Revisar(b.ruta + "/locals" + Paso(nombre), formula, Uso::Valor, n);
+        // A band's formulas run only when its condition holds.
+        const bool condicional = !EsTextoEnBlanco(b.condicion);
+        for (const auto& [nombre, formula] : b.locales)
+            Revisar(b.ruta + "/locals" + Paso(nombre), formula, Uso::Valor, n, condicional);
         // The band's locals are in force while its fields are evaluated.
         Nombres conLocales = n;
         for (const auto& [nombre, formula] : b.locales) conLocales.Agregar(nombre);
         for (const Campo& c : b.campos) {
             if (c.formula.empty()) continue;
-            Revisar(c.ruta + (c.barcode.empty() ? "/formula" : "/content"), c.formula, Uso::Valor, conLocales);
+            Revisar(c.ruta + (c.barcode.empty() ? "/formula" : "/content"), c.formula, Uso::Valor, conLocales,
+                    condicional);
         }
     }
 
-    void Revisar(std::string ruta, const std::string& formula, Uso uso, const Nombres& n) {
+    void Revisar(std::string ruta, const std::string& formula, Uso uso, const Nombres& n, bool condicional = false) {
         ++r_.revisadas;
         FormulaRevisada f{std::move(ruta), formula, uso, diagnosticador_.Revisar(formula, n, uso)};
         if (f.hallazgos.empty()) return;
+        for (auto& h : f.hallazgos) h.condicional = h.condicional || condicional;
         for (const auto& h : f.hallazgos) {
             if (h.severidad == diagnostico::Severidad::Error) ++r_.errores;
             else ++r_.avisos;

@@ -60,6 +60,20 @@ void Nombres::AgregarAcumulador(std::string_view nombre) {
 
 bool Nombres::EsAcumulador(std::string_view nombre) const { return acumuladores_.count(Clave(nombre)) != 0; }
 
+void Nombres::AgregarFueraDeAlcance(std::string_view nombre, std::string_view motivo, bool aVeces) {
+    ausentes_[Clave(nombre)] = {std::string(motivo), aVeces};
+    version_ = NuevaVersion();
+}
+
+const Nombres::Ausencia* Nombres::FueraDeAlcance(std::string_view nombre) const {
+    const std::string c = Clave(nombre);
+    if (auto it = ausentes_.find(c); it != ausentes_.end()) return &it->second;
+    for (const auto& [clave, ausencia] : ausentes_) {
+        if (!clave.empty() && clave.back() == '.' && Empieza(c, clave)) return &ausencia;
+    }
+    return nullptr;
+}
+
 bool Nombres::Conoce(std::string_view nombre, Clase* clase) const {
     const std::string c = Clave(nombre);
     if (clase) *clase = Clase::Desconocida;

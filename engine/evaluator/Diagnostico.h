@@ -54,6 +54,11 @@ public:
     void AgregarVariableUsuario(std::string_view nombre, std::string_view formula, bool conValor = true);
     // An accumulator: a number under SUM.NAME.
     void AgregarAcumulador(std::string_view nombre);
+    // A name of the run that has no value where the formula is evaluated
+    // (a detail field in the report header), or only sometimes (`aVeces`:
+    // the page header, printed outside a detail record on the first page).
+    // A prefix ending in "." stands for every name under it.
+    void AgregarFueraDeAlcance(std::string_view nombre, std::string_view motivo, bool aVeces);
     // When false, a name outside the list is not reported (the caller does
     // not know every name).
     void Completos(bool si);
@@ -64,6 +69,12 @@ public:
     // The user variables in the order they were added: name, formula.
     const std::vector<std::pair<std::string, std::string>>& VariablesUsuario() const noexcept { return usuario_; }
     bool EsAcumulador(std::string_view nombre) const;
+    struct Ausencia {
+        std::string motivo;
+        bool aVeces = false;
+    };
+    // Why a name added as out of reach has no value here, or nullptr.
+    const Ausencia* FueraDeAlcance(std::string_view nombre) const;
     // A known name close to `nombre` (for "did you mean"), or "".
     std::string Parecido(std::string_view nombre) const;
     // Changes with every change of the list (copies share it until then).
@@ -78,6 +89,7 @@ private:
     std::vector<std::string> prefijos_;                               // upper-cased
     std::set<std::string> usuarioClaves_;                             // upper-cased user variable names
     std::set<std::string> sinValor_;                                  // of those, the ones without NAME
+    std::map<std::string, Ausencia> ausentes_;                        // upper-cased name or prefix -> why
     std::vector<std::pair<std::string, std::string>> usuario_;
 };
 

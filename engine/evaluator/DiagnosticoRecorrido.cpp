@@ -70,7 +70,7 @@ Abstracto Recorrido::Raiz(Uso uso) {
     if (Informa()) {
         const std::size_t salto = formula_.find_first_of("\r\n");
         const std::string_view resto = salto == std::string_view::npos ? std::string_view() : formula_.substr(salto);
-        if (!RecortarAmbos(resto).empty() || resto.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        if (resto.find_first_not_of(" \t\r\n") != std::string_view::npos) {
             const auto lineas = std::count(formula_.begin(), formula_.end(), '\n') + 1;
             InformarEn(salto, 1, Severidad::Aviso, "W-LINES",
                        "the formula spreads over " + std::to_string(lineas) +
@@ -300,6 +300,14 @@ Abstracto Recorrido::Nombre(std::string_view t) {
                      "the engine has no colour " + Citado(t) + ": it gives [Constante QZ.Color no soportada: " + Cita(t) +
                          "]");
             a.falla = true;
+            return a;
+        }
+        if (const Nombres::Ausencia* ausente = nombres_.FueraDeAlcance(t)) {
+            Condicional cond(*this, ausente->aVeces);
+            Informar(t, Severidad::Error, "E-VAR",
+                     Citado(t) + " has no value here: " + ausente->motivo + ": the engine gives [Variable no encontrada: " +
+                         Cita(t) + "]");
+            a.falla = !ausente->aVeces;
             return a;
         }
         if (!nombres_.SonCompletos()) return a;

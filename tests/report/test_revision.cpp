@@ -59,6 +59,32 @@ TEST(Revision, CadaFormulaConLosNombresDeSuMomento) {
     EXPECT_EQ(r.errores, 10);
     EXPECT_EQ(r.avisos, 0);
     EXPECT_EQ(r.revisadas, 18);
+    // A query field out of reach is named as such; on a page band it fails
+    // only on the pages printed outside a detail record.
+    for (const auto& f : r.formulas) {
+        const auto& h = f.hallazgos.front();
+        if (f.ruta == "/bands/pageFooter/fields/0/formula") {
+            EXPECT_TRUE(h.condicional);
+            EXPECT_NE(h.mensaje.find("the last page's footer"), std::string::npos) << h.mensaje;
+        }
+        if (f.ruta == "/master/params/1") {
+            EXPECT_FALSE(h.condicional);
+            EXPECT_NE(h.mensaje.find("the master query's fields exist once its rows are read"), std::string::npos);
+        }
+        if (f.ruta == "/bands/reportHeader/visible") {
+            EXPECT_FALSE(h.condicional);
+        }
+    }
+}
+
+TEST(Revision, LaCondicionDeUnaBandaHaceCondicionalesSusCampos) {
+    const Revision r = Revisar(R"json({
+      "bands": {"detail": {"visible": "Page() > 1", "fields": [{"formula": "Mod(1)"}]},
+                "reportFooter": {"fields": [{"formula": "Mod(1)"}]}}
+    })json");
+    ASSERT_EQ(r.formulas.size(), 2u);
+    EXPECT_TRUE(r.formulas[0].hallazgos.front().condicional);
+    EXPECT_FALSE(r.formulas[1].hallazgos.front().condicional);
 }
 
 TEST(Revision, FuenteIlegibleDejaSusNombresSinComprobar) {
