@@ -88,18 +88,24 @@ constexpr int ValorEdifact(unsigned char c) noexcept { return c >= 32 && c <= 94
 
 // Codewords that the values at places p .. p + k - 1 of three-value groups
 // open: two for each group they start.
-constexpr int CosteTripleContado(int p, int k) noexcept {
+constexpr int CosteTriple(int p, int k) noexcept {
     int grupos = 0;
     for (int q = p; q < p + k; ++q) grupos += q % 3 == 0;
     return 2 * grupos;
 }
-constexpr auto kCosteTriple = [] {
-    std::array<std::array<std::uint8_t, 5>, 3> t{};
-    for (int p = 0; p < 3; ++p)
-        for (int k = 0; k <= 4; ++k) t[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(CosteTripleContado(p, k));
+// By value count k (0..4) and place p: the place after the values and
+// their cost.
+struct PasoTriple {
+    std::uint8_t lugar, coste;
+};
+constexpr auto kPasoTriple = [] {
+    std::array<std::array<PasoTriple, 3>, 5> t{};
+    for (int k = 0; k <= 4; ++k)
+        for (int p = 0; p < 3; ++p)
+            t[static_cast<std::size_t>(k)][static_cast<std::size_t>(p)] = {static_cast<std::uint8_t>((p + k) % 3),
+                                                                          static_cast<std::uint8_t>(CosteTriple(p, k))};
     return t;
 }();
-int CosteTriple(int p, int k) noexcept { return kCosteTriple[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]; }
 
 // What the search needs of each byte outside GS1 separators: how many C40
 // and Text values it takes, and whether X12 and EDIFACT can carry it.
@@ -124,14 +130,19 @@ constexpr int CosteEdifact(int p) noexcept { return p % 4 == 3 ? 0 : 1; }
 
 constexpr int kInfinito = std::numeric_limits<int>::max() / 2;
 
-// Plain data, so that the search's working storage is not filled twice.
-struct Paso {
-    int coste;
-    std::uint8_t previo;      // state before
-    std::uint8_t consumidos;  // input bytes taken (0: a latch or unlatch)
-    std::int16_t cuenta256;   // bytes in the open Base 256 field
+// The search's states at one input position: the least codeword count of
+// each (kInfinito when none reaches it), how it was reached, and the bytes
+// in the open Base 256 field. Plain data, filled once per encoding.
+struct Posiciones {
+    std::array<int, kEstados> coste;
+    std::array<std::uint8_t, kEstados> origen;  // state before | input bytes taken << 4
+    std::int16_t cuenta256;
 };
-constexpr Paso kSinCamino{kInfinito, 0, 0, 0};
+constexpr std::uint8_t Origen(int previo, int consumidos) noexcept {
+    return static_cast<std::uint8_t>(previo | consumidos << 4);
+}
+constexpr int Previo(std::uint8_t origen) noexcept { return origen & 15; }
+constexpr int Consumidos(std::uint8_t origen) noexcept { return origen >> 4; }
 
 // Packs values into codewords as the chosen path goes.
 struct Escritor {
@@ -187,82 +198,94 @@ struct Escritor {
 
 int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida) {
     const int n = static_cast<int>(bytes.size());
-    BufferCorto<std::array<Paso, kEstados>, 48> almacenPasos(static_cast<std::size_t>(n) + 1);
-    std::array<Paso, kEstados>* pasos = almacenPasos.data();
-    for (int i = 0; i <= n; ++i) pasos[i].fill(kSinCamino);
-    pasos[0][kAscii].coste = 0;
+    BufferCorto<Posiciones, 64> almacen(static_cast<std::size_t>(n) + 1);
+    Posiciones* pasos = almacen.data();
+    static constexpr Posiciones kNadie = [] {
+        Posiciones p{};
+        p.coste.fill(kInfinito);
+        return p;
+    }();
+    std::fill(pasos, pasos + n + 1, kNadie);
+    pasos[0].coste[kAscii] = 0;
 
-    auto relajar = [](Paso& destino, int coste, int previo, int consumidos, int cuenta256) {
-        if (coste < destino.coste) {
-            destino.coste = coste;
-            destino.previo = static_cast<std::uint8_t>(previo);
-            destino.consumidos = static_cast<std::uint8_t>(consumidos);
-            destino.cuenta256 = static_cast<std::int16_t>(cuenta256);
+    // Every cost of a state nobody reaches is exactly kInfinito, so a step
+    // from it never improves anything: no test of reachability is needed.
+    auto relajar = [](Posiciones& d, int estado, int coste, std::uint8_t origen) {
+        if (coste < d.coste[static_cast<std::size_t>(estado)]) {
+            d.coste[static_cast<std::size_t>(estado)] = coste;
+            d.origen[static_cast<std::size_t>(estado)] = origen;
         }
+    };
+    // The states of C40, Text, X12, EDIFACT and Base 256 at i + 1 are
+    // reached from one state each at i (a value count moves every place to
+    // another), and nothing has reached them yet: their one source sets
+    // them.
+    auto poner = [](Posiciones& d, int estado, int origenCoste, int coste, int previo) {
+        d.coste[static_cast<std::size_t>(estado)] = std::min(origenCoste + coste, kInfinito);
+        d.origen[static_cast<std::size_t>(estado)] = Origen(previo, 1);
     };
 
     for (int i = 0; i <= n; ++i) {
-        auto& aqui = pasos[static_cast<std::size_t>(i)];
-        // 1. Unlatches to ASCII at this position, then latches from it.
-        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0})
-            if (aqui[e].coste < kInfinito) relajar(aqui[kAscii], aqui[e].coste + 1, e, 0, 0);
+        Posiciones& aqui = pasos[i];
+        // 1. Unlatches to ASCII at this position, then latches from it (ASCII
+        //    reaches every position, one byte at a time).
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0}) relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(e)] + 1, Origen(e, 0));
         for (int p = 0; p < 4; ++p)
-            if (aqui[kEdifact + p].coste < kInfinito)
-                relajar(aqui[kAscii], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 0, 0);
-        if (aqui[kBase256].coste < kInfinito) relajar(aqui[kAscii], aqui[kBase256].coste, kBase256, 0, 0);
-        if (aqui[kAscii].coste < kInfinito && i < n) {
-            const int c = aqui[kAscii].coste;
-            for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui[e], c + 1, kAscii, 0, 0);
-            relajar(aqui[kBase256], c + 2, kAscii, 0, 0);
-        }
+            relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(kEdifact + p)] + CosteEdifact(p), Origen(kEdifact + p, 0));
+        relajar(aqui, kAscii, aqui.coste[kBase256], Origen(kBase256, 0));
         if (i == n) break;
+        const int c = aqui.coste[kAscii];
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui, e, c + 1, Origen(kAscii, 0));
+        if (c + 2 < aqui.coste[kBase256]) {
+            relajar(aqui, kBase256, c + 2, Origen(kAscii, 0));
+            aqui.cuenta256 = 0;
+        }
 
         // 2. The byte at i (two digits in ASCII) in each state.
         const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
         const bool fnc1 = gs1 && b == kSeparador;
-        auto& siguiente = pasos[static_cast<std::size_t>(i) + 1];
-        if (aqui[kAscii].coste < kInfinito) {
-            const int c = aqui[kAscii].coste;
-            if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
-                relajar(pasos[static_cast<std::size_t>(i) + 2][kAscii], c + 1, kAscii, 2, 0);
-            relajar(siguiente[kAscii], c + (b >= 128 && !fnc1 ? 2 : 1), kAscii, 1, 0);
-        }
+        Posiciones& siguiente = pasos[i + 1];
+        if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
+            relajar(pasos[i + 2], kAscii, c + 1, Origen(kAscii, 2));
+        relajar(siguiente, kAscii, c + (b >= 128 && !fnc1 ? 2 : 1), Origen(kAscii, 1));
         const ClaseByte& clase = kClases[b];
         for (const int base : {kC40 + 0, kTexto + 0}) {
             // A GS1 separator is FNC1 in the shift 2 set: two values.
             const int k = fnc1 ? 2 : base == kTexto ? clase.texto : clase.c40;
+            const auto& paso = kPasoTriple[static_cast<std::size_t>(k)];
             for (int p = 0; p < 3; ++p)
-                if (aqui[base + p].coste < kInfinito)
-                    relajar(siguiente[base + (p + k) % 3], aqui[base + p].coste + CosteTriple(p, k), base + p, 1, 0);
+                poner(siguiente, base + paso[static_cast<std::size_t>(p)].lugar,
+                      aqui.coste[static_cast<std::size_t>(base + p)], paso[static_cast<std::size_t>(p)].coste, base + p);
         }
         if (!fnc1 && clase.x12)
             for (int p = 0; p < 3; ++p)
-                if (aqui[kX12 + p].coste < kInfinito)
-                    relajar(siguiente[kX12 + (p + 1) % 3], aqui[kX12 + p].coste + CosteTriple(p, 1), kX12 + p, 1, 0);
+                poner(siguiente, kX12 + kPasoTriple[1][static_cast<std::size_t>(p)].lugar,
+                      aqui.coste[static_cast<std::size_t>(kX12 + p)], kPasoTriple[1][static_cast<std::size_t>(p)].coste, kX12 + p);
         if (!fnc1 && clase.edifact)
             for (int p = 0; p < 4; ++p)
-                if (aqui[kEdifact + p].coste < kInfinito)
-                    relajar(siguiente[kEdifact + (p + 1) % 4], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 1, 0);
-        if (!fnc1 && aqui[kBase256].coste < kInfinito) {
-            const int cuenta = aqui[kBase256].cuenta256 + 1;
-            relajar(siguiente[kBase256], aqui[kBase256].coste + 1 + (cuenta == 250 ? 1 : 0), kBase256, 1, cuenta);
+                poner(siguiente, kEdifact + (p + 1) % 4, aqui.coste[static_cast<std::size_t>(kEdifact + p)], CosteEdifact(p),
+                      kEdifact + p);
+        if (!fnc1) {
+            const int cuenta = aqui.cuenta256 + 1;
+            poner(siguiente, kBase256, aqui.coste[kBase256], 1 + (cuenta == 250 ? 1 : 0), kBase256);
+            siguiente.cuenta256 = static_cast<std::int16_t>(cuenta);
         }
     }
 
     // 3. The cheapest way to end: ASCII, Base 256, a closed or padded C40 or
     //    Text group, a closed X12 group (these unlatch unless the symbol
     //    ends with them), or EDIFACT after its unlatch.
-    const auto& fin = pasos[static_cast<std::size_t>(n)];
+    const auto& fin = pasos[n].coste;
     int mejor = kAscii;
-    int mejorCoste = fin[kAscii].coste;
+    int mejorCoste = fin[kAscii];
     for (int e : {kC40 + 0, kC40 + 2, kTexto + 0, kTexto + 2, kX12 + 0})
-        if (fin[e].coste + 1 < mejorCoste) {
+        if (fin[static_cast<std::size_t>(e)] + 1 < mejorCoste) {
             mejor = e;
-            mejorCoste = fin[e].coste + 1;
+            mejorCoste = fin[static_cast<std::size_t>(e)] + 1;
         }
-    if (fin[kBase256].coste < mejorCoste) {
+    if (fin[kBase256] < mejorCoste) {
         mejor = kBase256;
-        mejorCoste = fin[kBase256].coste;
+        mejorCoste = fin[kBase256];
     }
 
     // 4. The path back, then forward writing codewords.
@@ -277,10 +300,12 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
     Accion* camino = almacenCamino.data();
     int pasosCamino = 0;
     for (int i = n, e = mejor; i > 0 || e != kAscii;) {
-        const Paso& p = pasos[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
-        camino[pasosCamino++] = {static_cast<std::uint8_t>(e), p.previo, p.consumidos, i - p.consumidos};
-        i -= p.consumidos;
-        e = p.previo;
+        const std::uint8_t origen = pasos[i].origen[static_cast<std::size_t>(e)];
+        const int consumidos = Consumidos(origen);
+        camino[pasosCamino++] = {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(Previo(origen)),
+                                 static_cast<std::uint8_t>(consumidos), i - consumidos};
+        i -= consumidos;
+        e = Previo(origen);
     }
 
     Escritor w{salida};
