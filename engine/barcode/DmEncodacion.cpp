@@ -198,7 +198,8 @@ struct Escritor {
 
 int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida) {
     const int n = static_cast<int>(bytes.size());
-    BufferCorto<Posiciones, 64> almacen(static_cast<std::size_t>(n) + 1);
+    // Contents of up to 160 bytes need no heap (about 13 KB of stack).
+    BufferCorto<Posiciones, 161> almacen(static_cast<std::size_t>(n) + 1);
     Posiciones* pasos = almacen.data();
     static constexpr Posiciones kNadie = [] {
         Posiciones p{};
@@ -296,7 +297,7 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
     // Every step consumes input or changes mode; at most an unlatch and a
     // latch come between two bytes, a latch before the first and an unlatch
     // after the last.
-    BufferCorto<Accion, 128> almacenCamino(3 * static_cast<std::size_t>(n) + 4);
+    BufferCorto<Accion, 3 * 160 + 4> almacenCamino(3 * static_cast<std::size_t>(n) + 4);
     Accion* camino = almacenCamino.data();
     int pasosCamino = 0;
     for (int i = n, e = mejor; i > 0 || e != kAscii;) {

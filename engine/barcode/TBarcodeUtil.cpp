@@ -144,6 +144,9 @@ std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
     // name is longer, so a longer one is unknown without building it.
     std::string almacen;
     const std::string_view texto = ValorAStringVista(tipo, almacen);
+    // A name already in its normal form (the common call) is found as it is.
+    for (const NombreTipo& t : kNombresTipo)
+        if (texto == t.nombre) return t.canonico;
     char nombre[12];
     std::size_t n = 0;
     for (const char c : texto) {
