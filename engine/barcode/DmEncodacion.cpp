@@ -194,10 +194,66 @@ struct Escritor {
     }
 };
 
+// The search with the ASCII states alone, for contents where no other mode
+// can take part in the answer (see DmEncodarEn): the same relaxations of
+// those states in the same order, so digit runs pair up as in the full
+// search. Every step writes one codeword, so they are written from the end.
+int EncodarAscii(std::string_view bytes, bool gs1, std::uint8_t* salida) {
+    const int n = static_cast<int>(bytes.size());
+    BufferCorto<int, 256> almacenCoste(static_cast<std::size_t>(n) + 1);
+    BufferCorto<std::uint8_t, 256> almacenPaso(static_cast<std::size_t>(n) + 1);
+    int* coste = almacenCoste.data();
+    std::uint8_t* paso = almacenPaso.data();
+    std::fill(coste, coste + n + 1, kInfinito);
+    coste[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+        if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])) &&
+            coste[i] + 1 < coste[i + 2]) {
+            coste[i + 2] = coste[i] + 1;
+            paso[i + 2] = 2;
+        }
+        if (coste[i] + 1 < coste[i + 1]) {
+            coste[i + 1] = coste[i] + 1;
+            paso[i + 1] = 1;
+        }
+    }
+    const int total = coste[n] + (gs1 ? 1 : 0);
+    if (gs1) salida[0] = kFnc1;
+    for (int i = n, k = total; i > 0; i -= paso[i]) {
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i - paso[i])]);
+        if (paso[i] == 2)
+            salida[--k] = static_cast<std::uint8_t>(130 + 10 * (b - '0') + (bytes[static_cast<std::size_t>(i) - 1] - '0'));
+        else
+            salida[--k] = gs1 && b == kSeparador ? kFnc1 : static_cast<std::uint8_t>(b + 1);
+    }
+    return total;
+}
+
 }  // namespace
 
-int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida) {
+int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa) {
     const int n = static_cast<int>(bytes.size());
+
+    // Where ASCII takes at most one codeword a byte, another mode must beat
+    // it by more than its latch and unlatch: C40, Text and X12 take
+    // 2 + 2 * ceil(k / 3) codewords or more for k bytes, EDIFACT
+    // 1 + k - floor(k / 4) and one more to unlatch unless k % 4 == 3, Base
+    // 256 2 + k. None is below k for k <= 8, and ties keep ASCII. Runs of
+    // digits take half a codeword a byte in ASCII, which no mode comes near.
+    // So contents of up to 8 bytes below 128, and contents of digits only,
+    // are encoded in ASCII whatever the full search would weigh.
+    if (!completa) {
+        bool alto = false, soloDigitos = true;
+        for (const char c : bytes) {
+            alto = alto || static_cast<unsigned char>(c) >= 128;
+            soloDigitos = soloDigitos && EsDigito(static_cast<unsigned char>(c));
+        }
+        if (soloDigitos || (n <= 8 && !alto)) {
+            unlatchOpcional = -1;
+            return EncodarAscii(bytes, gs1, salida);
+        }
+    }
     // Contents of up to 160 bytes need no heap (about 13 KB of stack).
     BufferCorto<Posiciones, 161> almacen(static_cast<std::size_t>(n) + 1);
     Posiciones* pasos = almacen.data();
@@ -375,9 +431,9 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
     return w.n;
 }
 
-std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional) {
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional, bool completa) {
     std::vector<std::uint8_t> salida(DmPalabrasEncodadasMaximas(bytes.size()));
-    salida.resize(static_cast<std::size_t>(DmEncodarEn(bytes, gs1, unlatchOpcional, salida.data())));
+    salida.resize(static_cast<std::size_t>(DmEncodarEn(bytes, gs1, unlatchOpcional, salida.data(), completa)));
     return salida;
 }
 

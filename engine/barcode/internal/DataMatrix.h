@@ -96,8 +96,9 @@ struct DmResultado {
 // Step 1 of the general form: the codewords of the encodations that give
 // the fewest, FNC1 first under `gs1`. `unlatchOpcional` is the index of an
 // unlatch that a symbol whose data end exactly without it may leave out, or
-// -1.
-std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional);
+// -1. `completa` runs the full search even where a shortcut gives the same
+// answer (for tests).
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional, bool completa = false);
 
 // No encodation takes more than ASCII, at most two codewords a byte, and
 // FNC1 comes on top.
@@ -105,7 +106,7 @@ constexpr std::size_t DmPalabrasEncodadasMaximas(std::size_t bytes) noexcept { r
 
 // DmEncodar into `salida`, which has room for DmPalabrasEncodadasMaximas;
 // returns the codeword count.
-int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida);
+int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa = false);
 
 // Encodes with the encodations that give the smallest symbol among the 24
 // square and 6 rectangular sizes (or in the size filas x columnas when given),
