@@ -26,8 +26,13 @@ std::string Tamano(int filas, int columnas) { return std::to_string(filas) + "x"
 // codewords with those two blocks.
 void CorregirBloques(std::uint8_t* palabras, const DmForma& f) {
     const ProductosRS& productos = ProductosDataMatrix(f.correccion);
-    std::array<std::uint8_t, 175> bloque{};
-    std::array<std::uint8_t, kGradoMaximoRS> resto{};
+    // One block is the data as they are, its check codewords right after.
+    if (f.bloques == 1) {
+        productos.Resto(palabras, f.datos, palabras + f.datos);
+        return;
+    }
+    std::array<std::uint8_t, 175> bloque;
+    std::array<std::uint8_t, kGradoMaximoRS> resto;
     for (int b = 0; b < f.bloques; ++b) {
         int n = 0;
         for (int i = b; i < f.datos; i += f.bloques) bloque[static_cast<std::size_t>(n++)] = palabras[static_cast<std::size_t>(i)];
