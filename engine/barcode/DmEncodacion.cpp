@@ -230,43 +230,20 @@ int EncodarAscii(std::string_view bytes, bool gs1, std::uint8_t* salida) {
     return total;
 }
 
-}  // namespace
+constexpr Posiciones kNadie = [] {
+    Posiciones p{};
+    p.coste.fill(kInfinito);
+    return p;
+}();
 
-int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa) {
+// Steps 1 and 2 of the search over pasos[0..n], filled with kNadie and
+// ASCII at 0 reached. A state nobody reaches costs kInfinito or more, so a
+// step from it never improves a reachable one and no test of reachability is
+// needed; such costs grow by at most four a byte, which kSaturar = false
+// leaves unchecked and kSaturar = true holds at kInfinito.
+template <bool kSaturar>
+void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
     const int n = static_cast<int>(bytes.size());
-
-    // Where ASCII takes at most one codeword a byte, another mode must beat
-    // it by more than its latch and unlatch: C40, Text and X12 take
-    // 2 + 2 * ceil(k / 3) codewords or more for k bytes, EDIFACT
-    // 1 + k - floor(k / 4) and one more to unlatch unless k % 4 == 3, Base
-    // 256 2 + k. None is below k for k <= 8, and ties keep ASCII. Runs of
-    // digits take half a codeword a byte in ASCII, which no mode comes near.
-    // So contents of up to 8 bytes below 128, and contents of digits only,
-    // are encoded in ASCII whatever the full search would weigh.
-    if (!completa) {
-        bool alto = false, soloDigitos = true;
-        for (const char c : bytes) {
-            alto = alto || static_cast<unsigned char>(c) >= 128;
-            soloDigitos = soloDigitos && EsDigito(static_cast<unsigned char>(c));
-        }
-        if (soloDigitos || (n <= 8 && !alto)) {
-            unlatchOpcional = -1;
-            return EncodarAscii(bytes, gs1, salida);
-        }
-    }
-    // Contents of up to 160 bytes need no heap (about 13 KB of stack).
-    BufferCorto<Posiciones, 161> almacen(static_cast<std::size_t>(n) + 1);
-    Posiciones* pasos = almacen.data();
-    static constexpr Posiciones kNadie = [] {
-        Posiciones p{};
-        p.coste.fill(kInfinito);
-        return p;
-    }();
-    std::fill(pasos, pasos + n + 1, kNadie);
-    pasos[0].coste[kAscii] = 0;
-
-    // Every cost of a state nobody reaches is exactly kInfinito, so a step
-    // from it never improves anything: no test of reachability is needed.
     auto relajar = [](Posiciones& d, int estado, int coste, std::uint8_t origen) {
         if (coste < d.coste[static_cast<std::size_t>(estado)]) {
             d.coste[static_cast<std::size_t>(estado)] = coste;
@@ -278,7 +255,8 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
     // another), and nothing has reached them yet: their one source sets
     // them.
     auto poner = [](Posiciones& d, int estado, int origenCoste, int coste, int previo) {
-        d.coste[static_cast<std::size_t>(estado)] = std::min(origenCoste + coste, kInfinito);
+        const int c = origenCoste + coste;
+        d.coste[static_cast<std::size_t>(estado)] = kSaturar ? std::min(c, kInfinito) : c;
         d.origen[static_cast<std::size_t>(estado)] = Origen(previo, 1);
     };
 
@@ -328,6 +306,44 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
             siguiente.cuenta256 = static_cast<std::int16_t>(cuenta);
         }
     }
+}
+
+// Contents up to this length cannot carry an unreached state's cost out of
+// an int.
+constexpr int kSinDesborde = (std::numeric_limits<int>::max() - kInfinito) / 8;
+
+}  // namespace
+
+int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa) {
+    const int n = static_cast<int>(bytes.size());
+
+    // Where ASCII takes at most one codeword a byte, another mode must beat
+    // it by more than its latch and unlatch: C40, Text and X12 take
+    // 2 + 2 * ceil(k / 3) codewords or more for k bytes, EDIFACT
+    // 1 + k - floor(k / 4) and one more to unlatch unless k % 4 == 3, Base
+    // 256 2 + k. None is below k for k <= 8, and ties keep ASCII. Runs of
+    // digits take half a codeword a byte in ASCII, which no mode comes near.
+    // So contents of up to 8 bytes below 128, and contents of digits only,
+    // are encoded in ASCII whatever the full search would weigh.
+    if (!completa) {
+        const bool corto = n <= 8 && std::none_of(bytes.begin(), bytes.end(),
+                                                  [](char c) { return static_cast<unsigned char>(c) >= 128; });
+        if (corto || std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return EsDigito(static_cast<unsigned char>(c)); })) {
+            unlatchOpcional = -1;
+            return EncodarAscii(bytes, gs1, salida);
+        }
+    }
+    // Contents of up to 160 bytes need no heap (about 13 KB of stack).
+    BufferCorto<Posiciones, 161> almacen(static_cast<std::size_t>(n) + 1);
+    Posiciones* pasos = almacen.data();
+    std::fill(pasos, pasos + n + 1, kNadie);
+    pasos[0].coste[kAscii] = 0;
+
+    if (n <= kSinDesborde)
+        Buscar<false>(bytes, gs1, pasos);
+    else
+        Buscar<true>(bytes, gs1, pasos);
 
     // 3. The cheapest way to end: ASCII, Base 256, a closed or padded C40 or
     //    Text group, a closed X12 group (these unlatch unless the symbol
