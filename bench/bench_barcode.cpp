@@ -7,6 +7,13 @@
 // image. zint's symbol record is made once outside the loop (set-up) and
 // cleared per encoding; libdmtx is asked for one pixel per module and no
 // margin, the least drawing it allows.
+//
+// On a shared machine the load drifts over a run, so ratios are read from
+// medians of interleaved repetitions, each of ours against its peers in the
+// same run:
+//   bench_barcode --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//                 --benchmark_report_aggregates_only=true
+// Instruction counts under callgrind are the repeatable measure of a change.
 #include <benchmark/benchmark.h>
 
 #include <dmtx.h>

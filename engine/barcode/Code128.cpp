@@ -146,13 +146,17 @@ std::size_t ModulosMaximos(std::size_t bytes) noexcept { return ValoresMaximos(b
 
 }  // namespace
 
+Valor barras::ResultadoCode128(const TBarcodeUtil& util, const Valor& texto, bool gs1) {
+    const std::string_view t = texto.ComoTexto();
+    if (t.empty()) return util.Error(kErrorVacio);
+    barras::BufferCorto<char, 1024> bits(ModulosMaximos(t.size()));
+    const std::size_t n = ModulosCode128(util, t, gs1, bits);
+    if (n == 0) return util.Error(gs1 ? kErrorEan128 : kErrorCode128);
+    return barras::ResultadoLineal(gs1 ? "EAN128" : "CODE128", texto, std::string_view(bits.data(), n), 10, 10);
+}
+
 Valor TBarcodeUtil::CrearCode128(std::string_view texto, const Valor& gs1) const {
-    const bool esGs1 = EsGs1(gs1);
-    if (texto.empty()) return Error(kErrorVacio);
-    barras::BufferCorto<char, 1024> bits(ModulosMaximos(texto.size()));
-    const std::size_t n = ModulosCode128(*this, texto, esGs1, bits);
-    if (n == 0) return Error(esGs1 ? kErrorEan128 : kErrorCode128);
-    return barras::ResultadoLineal(esGs1 ? "EAN128" : "CODE128", texto, std::string_view(bits.data(), n), 10, 10);
+    return barras::ResultadoCode128(*this, Valor::Texto(texto), EsGs1(gs1));
 }
 
 std::string TBarcodeUtil::Code128Bits(std::string_view texto, const Valor& gs1) const {

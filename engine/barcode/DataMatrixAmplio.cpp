@@ -4,8 +4,10 @@
 // Encoding in numbered steps: 1 encodation (DmEncodar), 2 size, 3 padding,
 // 4 error correction by interleaved blocks, 5 and 6 placement and symbol
 // assembly through the size's map.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,15 @@ std::string Tamano(int filas, int columnas) { return std::to_string(filas) + "x"
 // of block b goes to position datos + j * bloques + b. The 144x144 size,
 // whose last two blocks hold one data codeword less, starts its check
 // codewords with those two blocks.
-void CorregirBloques(std::vector<std::uint8_t>& palabras, const DmForma& f) {
+void CorregirBloques(std::uint8_t* palabras, const DmForma& f) {
     const ProductosRS& productos = ProductosDataMatrix(f.correccion);
-    palabras.resize(static_cast<std::size_t>(f.datos + f.correccion * f.bloques));
-    std::array<std::uint8_t, 175> bloque{};
-    std::array<std::uint8_t, kGradoMaximoRS> resto{};
+    // One block is the data as they are, its check codewords right after.
+    if (f.bloques == 1) {
+        productos.Resto(palabras, f.datos, palabras + f.datos);
+        return;
+    }
+    std::array<std::uint8_t, 175> bloque;
+    std::array<std::uint8_t, kGradoMaximoRS> resto;
     for (int b = 0; b < f.bloques; ++b) {
         int n = 0;
         for (int i = b; i < f.datos; i += f.bloques) bloque[static_cast<std::size_t>(n++)] = palabras[static_cast<std::size_t>(i)];
@@ -40,11 +46,13 @@ void CorregirBloques(std::vector<std::uint8_t>& palabras, const DmForma& f) {
 }  // namespace
 
 std::string DmCodificarAmplio(std::string_view bytes, bool gs1, int filas, int columnas, DmResultado& r) {
-    // 1. Encodation.
+    // 1. Encodation, into room for the largest symbol's codewords too.
     int unlatchOpcional = -1;
-    std::vector<std::uint8_t> palabras = DmEncodar(bytes, gs1, unlatchOpcional);
+    BufferCorto<std::uint8_t, 2304> almacen(
+        std::max(DmPalabrasEncodadasMaximas(bytes.size()), static_cast<std::size_t>(PalabrasTotales(kDmFormas.back()))));
+    std::uint8_t* palabras = almacen.data();
+    int cuenta = DmEncodarEn(bytes, gs1, unlatchOpcional, palabras);
     const bool unlatchFinal = unlatchOpcional >= 0;
-    const int cuenta = static_cast<int>(palabras.size());
 
     // 2. The size asked for, or the first that holds the codewords; an
     //    unlatch near the end is left out when the data then fill a size
@@ -63,19 +71,20 @@ std::string DmCodificarAmplio(std::string_view bytes, bool gs1, int filas, int c
             }
         if (forma == nullptr) return "Contenido Data Matrix demasiado largo.";
     }
-    if (forma->datos < cuenta) palabras.erase(palabras.begin() + unlatchOpcional);
+    if (forma->datos < cuenta) {
+        std::memmove(palabras + unlatchOpcional, palabras + unlatchOpcional + 1,
+                     static_cast<std::size_t>(cuenta - unlatchOpcional - 1));
+        --cuenta;
+    }
 
     // 3 and 4. Pads, then check codewords.
-    const int usados = static_cast<int>(palabras.size());
-    palabras.resize(static_cast<std::size_t>(forma->datos));
-    DmRellenar(palabras.data(), usados, forma->datos);
+    DmRellenar(palabras, cuenta, forma->datos);
     CorregirBloques(palabras, *forma);
 
     // 5 and 6. Placement and the symbol, through the size's map.
     r.filas = forma->filas;
     r.columnas = forma->columnas;
-    r.celdas.resize(static_cast<std::size_t>(forma->filas * forma->columnas));
-    DmPintar(*forma, palabras.data(), r.celdas.data());
+    DmPintar(*forma, palabras, r.celdas.Preparar(static_cast<std::size_t>(forma->filas * forma->columnas)));
     return {};
 }
 

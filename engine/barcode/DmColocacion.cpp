@@ -4,6 +4,7 @@
 // module. The walk depends on the size alone, so it is made once per size
 // and an encoding only reads its codewords through the map.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -221,11 +222,20 @@ void DmEnsamblar(std::span<const std::int8_t> mapa, const DmTamano& tamano, char
 // --- Steps 5 and 6 at once ----------------------------------------------------------
 
 const std::vector<std::uint16_t>& DmFuentes(const DmForma& forma) {
-    static std::array<std::once_flag, kDmFormas.size()> hechas;
-    static std::array<std::unique_ptr<const std::vector<std::uint16_t>>, kDmFormas.size()> fuentes;
+    // Made by the first caller that needs a size; later callers only read a
+    // pointer.
+    using Fuentes = std::vector<std::uint16_t>;
+    static std::mutex mutex;
+    static std::array<std::unique_ptr<const Fuentes>, kDmFormas.size()> propias;
+    static std::array<std::atomic<const Fuentes*>, kDmFormas.size()> hechas{};
     const auto i = static_cast<std::size_t>(&forma - kDmFormas.data());
-    std::call_once(hechas[i], [&] { fuentes[i] = std::make_unique<const std::vector<std::uint16_t>>(ConstruirFuentes(forma)); });
-    return *fuentes[i];
+    if (const Fuentes* f = hechas[i].load(std::memory_order_acquire)) return *f;
+    std::lock_guard<std::mutex> cierre(mutex);
+    if (!propias[i]) {
+        propias[i] = std::make_unique<const Fuentes>(ConstruirFuentes(forma));
+        hechas[i].store(propias[i].get(), std::memory_order_release);
+    }
+    return *propias[i];
 }
 
 void DmPintar(const DmForma& forma, const std::uint8_t* palabras, char* celdas) {
@@ -246,7 +256,11 @@ void DmPintar(const DmForma& forma, const std::uint8_t* palabras, char* celdas) 
     std::memcpy(b + 8 * (n + 1), kCaracteres[0xFF].data(), 8);
     const std::size_t celdasTotales = fuentes.size();
     const std::uint16_t* f = fuentes.data();
-    for (std::size_t k = 0; k < celdasTotales; ++k) celdas[k] = b[f[k]];
+    // Every size has an even number of modules.
+    for (std::size_t k = 0; k < celdasTotales; k += 2) {
+        celdas[k] = b[f[k]];
+        celdas[k + 1] = b[f[k + 1]];
+    }
 }
 
 }  // namespace ovrin::barras

@@ -5,12 +5,15 @@
 // current group): C40, Text and X12 pack three values into two codewords and
 // may only unlatch on a group boundary; EDIFACT packs four values into three
 // codewords and unlatches with a value of its own; Base 256 carries a length.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
 
+#include "barcode/internal/BufferCorto.h"
 #include "barcode/internal/DataMatrix.h"
 
 namespace ovrin::barras {
@@ -36,11 +39,11 @@ constexpr int kBase(int estado) noexcept {
     return estado >= kBase256 ? kBase256 : estado >= kEdifact ? kEdifact : estado >= kX12 ? kX12 : estado >= kTexto ? kTexto : estado >= kC40 ? kC40 : kAscii;
 }
 
-bool EsDigito(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool EsDigito(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 // C40 (texto false) or Text values of one byte, at most four; returns the
 // count, 0 when the byte has none (FNC1 outside GS1 data is a plain byte).
-int ValoresC40(unsigned char c, bool texto, bool gs1, std::array<std::uint8_t, 4>& v) noexcept {
+constexpr int ValoresC40(unsigned char c, bool texto, bool gs1, std::array<std::uint8_t, 4>& v) noexcept {
     int n = 0;
     if (gs1 && c == kSeparador) {
         v[0] = 1;
@@ -48,13 +51,13 @@ int ValoresC40(unsigned char c, bool texto, bool gs1, std::array<std::uint8_t, 4
         return 2;
     }
     if (c >= 128) {
-        v[n++] = 1;
-        v[n++] = 30;  // upper shift
+        v[static_cast<std::size_t>(n++)] = 1;
+        v[static_cast<std::size_t>(n++)] = 30;  // upper shift
         c = static_cast<unsigned char>(c - 128);
     }
     auto poner = [&](int a, int b) {
-        if (a >= 0) v[n++] = static_cast<std::uint8_t>(a);
-        v[n++] = static_cast<std::uint8_t>(b);
+        if (a >= 0) v[static_cast<std::size_t>(n++)] = static_cast<std::uint8_t>(a);
+        v[static_cast<std::size_t>(n++)] = static_cast<std::uint8_t>(b);
     };
     if (c == ' ') poner(-1, 3);
     else if (EsDigito(c)) poner(-1, c - '0' + 4);
@@ -71,7 +74,7 @@ int ValoresC40(unsigned char c, bool texto, bool gs1, std::array<std::uint8_t, 4
     return n;
 }
 
-int ValorX12(unsigned char c) noexcept {
+constexpr int ValorX12(unsigned char c) noexcept {
     if (c == 13) return 0;
     if (c == '*') return 1;
     if (c == '>') return 2;
@@ -81,66 +84,109 @@ int ValorX12(unsigned char c) noexcept {
     return -1;
 }
 
-int ValorEdifact(unsigned char c) noexcept { return c >= 32 && c <= 94 ? (c & 0x3F) : -1; }
+constexpr int ValorEdifact(unsigned char c) noexcept { return c >= 32 && c <= 94 ? (c & 0x3F) : -1; }
 
 // Codewords that the values at places p .. p + k - 1 of three-value groups
 // open: two for each group they start.
-int CosteTriple(int p, int k) noexcept {
+constexpr int CosteTriple(int p, int k) noexcept {
     int grupos = 0;
     for (int q = p; q < p + k; ++q) grupos += q % 3 == 0;
     return 2 * grupos;
 }
+// By value count k (0..4) and place p: the place after the values and
+// their cost.
+struct PasoTriple {
+    std::uint8_t lugar, coste;
+};
+constexpr auto kPasoTriple = [] {
+    std::array<std::array<PasoTriple, 3>, 5> t{};
+    for (int k = 0; k <= 4; ++k)
+        for (int p = 0; p < 3; ++p)
+            t[static_cast<std::size_t>(k)][static_cast<std::size_t>(p)] = {static_cast<std::uint8_t>((p + k) % 3),
+                                                                          static_cast<std::uint8_t>(CosteTriple(p, k))};
+    return t;
+}();
+
+// What the search needs of each byte outside GS1 separators: how many C40
+// and Text values it takes, and whether X12 and EDIFACT can carry it.
+struct ClaseByte {
+    std::uint8_t c40, texto;
+    bool x12, edifact;
+};
+constexpr auto kClases = [] {
+    std::array<ClaseByte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        std::array<std::uint8_t, 4> v{};
+        const auto b = static_cast<unsigned char>(c);
+        t[static_cast<std::size_t>(c)] = {static_cast<std::uint8_t>(ValoresC40(b, false, false, v)),
+                                          static_cast<std::uint8_t>(ValoresC40(b, true, false, v)), ValorX12(b) >= 0,
+                                          ValorEdifact(b) >= 0};
+    }
+    return t;
+}();
 // EDIFACT: the first three values of a group take a codeword each (6, 12,
 // 18 bits), the fourth fits in the third.
 constexpr int CosteEdifact(int p) noexcept { return p % 4 == 3 ? 0 : 1; }
 
 constexpr int kInfinito = std::numeric_limits<int>::max() / 2;
 
-struct Paso {
-    int coste = kInfinito;
-    std::uint8_t previo = 0;   // state before
-    std::uint8_t consumidos = 0;  // input bytes taken (0: a latch or unlatch)
-    std::int16_t cuenta256 = 0;   // bytes in the open Base 256 field
+// The search's states at one input position: the least codeword count of
+// each (kInfinito when none reaches it), how it was reached, and the bytes
+// in the open Base 256 field. Plain data, filled once per encoding.
+struct Posiciones {
+    std::array<int, kEstados> coste;
+    std::array<std::uint8_t, kEstados> origen;  // state before | input bytes taken << 4
+    std::int16_t cuenta256;
 };
+constexpr std::uint8_t Origen(int previo, int consumidos) noexcept {
+    return static_cast<std::uint8_t>(previo | consumidos << 4);
+}
+constexpr int Previo(std::uint8_t origen) noexcept { return origen & 15; }
+constexpr int Consumidos(std::uint8_t origen) noexcept { return origen >> 4; }
 
 // Packs values into codewords as the chosen path goes.
 struct Escritor {
-    std::vector<std::uint8_t>& salida;
+    std::uint8_t* salida;
+    int n = 0;
     std::array<std::uint8_t, 4> grupo{};
     int enGrupo = 0;
-    std::size_t inicio256 = 0;
+    int inicio256 = 0;
 
-    void Triple(std::uint8_t v) {
+    void Poner(std::uint8_t v) noexcept { salida[n++] = v; }
+    void Triple(std::uint8_t v) noexcept {
         grupo[static_cast<std::size_t>(enGrupo++)] = v;
         if (enGrupo == 3) {
             const unsigned x = 1600u * grupo[0] + 40u * grupo[1] + grupo[2] + 1u;
-            salida.push_back(static_cast<std::uint8_t>(x >> 8));
-            salida.push_back(static_cast<std::uint8_t>(x & 0xFF));
+            Poner(static_cast<std::uint8_t>(x >> 8));
+            Poner(static_cast<std::uint8_t>(x & 0xFF));
             enGrupo = 0;
         }
     }
-    void Edifact(int v, bool cerrar) {
+    void Edifact(int v, bool cerrar) noexcept {
         grupo[static_cast<std::size_t>(enGrupo++)] = static_cast<std::uint8_t>(v);
         if (enGrupo == 4 || cerrar) {
             const unsigned x = (unsigned{grupo[0]} << 18) | (unsigned{grupo[1]} << 12) | (unsigned{grupo[2]} << 6) | grupo[3];
             const int bytes = enGrupo == 4 ? 3 : enGrupo;
-            for (int b = 0; b < bytes; ++b) salida.push_back(static_cast<std::uint8_t>(x >> (16 - 8 * b)));
+            for (int b = 0; b < bytes; ++b) Poner(static_cast<std::uint8_t>(x >> (16 - 8 * b)));
             grupo.fill(0);
             enGrupo = 0;
         }
     }
     // The length of the Base 256 field that started at inicio256, and the
     // 255-state randomising of its codewords.
-    void CerrarBase256() {
-        const std::size_t n = salida.size() - inicio256;
-        if (n > 249) {
-            salida.insert(salida.begin() + static_cast<std::ptrdiff_t>(inicio256),
-                          {static_cast<std::uint8_t>(n / 250 + 249), static_cast<std::uint8_t>(n % 250)});
+    void CerrarBase256() noexcept {
+        const int k = n - inicio256;
+        const int cabecera = k > 249 ? 2 : 1;
+        std::memmove(salida + inicio256 + cabecera, salida + inicio256, static_cast<std::size_t>(k));
+        if (k > 249) {
+            salida[inicio256] = static_cast<std::uint8_t>(k / 250 + 249);
+            salida[inicio256 + 1] = static_cast<std::uint8_t>(k % 250);
         } else {
-            salida.insert(salida.begin() + static_cast<std::ptrdiff_t>(inicio256), static_cast<std::uint8_t>(n));
+            salida[inicio256] = static_cast<std::uint8_t>(k);
         }
-        for (std::size_t i = inicio256; i < salida.size(); ++i) {
-            const int posicion = static_cast<int>(i) + 1;
+        n += cabecera;
+        for (int i = inicio256; i < n; ++i) {
+            const int posicion = i + 1;
             const int r = (149 * posicion) % 255 + 1;
             const int x = salida[i] + r;
             salida[i] = static_cast<std::uint8_t>(x <= 255 ? x : x - 256);
@@ -148,83 +194,171 @@ struct Escritor {
     }
 };
 
-}  // namespace
-
-std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional) {
+// The search with the ASCII states alone, for contents where no other mode
+// can take part in the answer (see DmEncodarEn): the same relaxations of
+// those states in the same order, so digit runs pair up as in the full
+// search. Every step writes one codeword, so they are written from the end.
+int EncodarAscii(std::string_view bytes, bool gs1, std::uint8_t* salida) {
     const int n = static_cast<int>(bytes.size());
-    std::vector<std::array<Paso, kEstados>> pasos(static_cast<std::size_t>(n) + 1);
-    pasos[0][kAscii].coste = 0;
-
-    auto relajar = [](Paso& destino, int coste, int previo, int consumidos, int cuenta256) {
-        if (coste < destino.coste) {
-            destino.coste = coste;
-            destino.previo = static_cast<std::uint8_t>(previo);
-            destino.consumidos = static_cast<std::uint8_t>(consumidos);
-            destino.cuenta256 = static_cast<std::int16_t>(cuenta256);
+    BufferCorto<int, 256> almacenCoste(static_cast<std::size_t>(n) + 1);
+    BufferCorto<std::uint8_t, 256> almacenPaso(static_cast<std::size_t>(n) + 1);
+    int* coste = almacenCoste.data();
+    std::uint8_t* paso = almacenPaso.data();
+    std::fill(coste, coste + n + 1, kInfinito);
+    coste[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+        if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])) &&
+            coste[i] + 1 < coste[i + 2]) {
+            coste[i + 2] = coste[i] + 1;
+            paso[i + 2] = 2;
         }
+        if (coste[i] + 1 < coste[i + 1]) {
+            coste[i + 1] = coste[i] + 1;
+            paso[i + 1] = 1;
+        }
+    }
+    const int total = coste[n] + (gs1 ? 1 : 0);
+    if (gs1) salida[0] = kFnc1;
+    for (int i = n, k = total; i > 0; i -= paso[i]) {
+        const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i - paso[i])]);
+        if (paso[i] == 2)
+            salida[--k] = static_cast<std::uint8_t>(130 + 10 * (b - '0') + (bytes[static_cast<std::size_t>(i) - 1] - '0'));
+        else
+            salida[--k] = gs1 && b == kSeparador ? kFnc1 : static_cast<std::uint8_t>(b + 1);
+    }
+    return total;
+}
+
+constexpr Posiciones kNadie = [] {
+    Posiciones p{};
+    p.coste.fill(kInfinito);
+    return p;
+}();
+
+// Steps 1 and 2 of the search over pasos[0..n], filled with kNadie and
+// ASCII at 0 reached. A state nobody reaches costs kInfinito or more, so a
+// step from it never improves a reachable one and no test of reachability is
+// needed; such costs grow by at most four a byte, which kSaturar = false
+// leaves unchecked and kSaturar = true holds at kInfinito.
+template <bool kSaturar>
+void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
+    const int n = static_cast<int>(bytes.size());
+    auto relajar = [](Posiciones& d, int estado, int coste, std::uint8_t origen) {
+        if (coste < d.coste[static_cast<std::size_t>(estado)]) {
+            d.coste[static_cast<std::size_t>(estado)] = coste;
+            d.origen[static_cast<std::size_t>(estado)] = origen;
+        }
+    };
+    // The states of C40, Text, X12, EDIFACT and Base 256 at i + 1 are
+    // reached from one state each at i (a value count moves every place to
+    // another), and nothing has reached them yet: their one source sets
+    // them.
+    auto poner = [](Posiciones& d, int estado, int origenCoste, int coste, int previo) {
+        const int c = origenCoste + coste;
+        d.coste[static_cast<std::size_t>(estado)] = kSaturar ? std::min(c, kInfinito) : c;
+        d.origen[static_cast<std::size_t>(estado)] = Origen(previo, 1);
     };
 
     for (int i = 0; i <= n; ++i) {
-        auto& aqui = pasos[static_cast<std::size_t>(i)];
-        // 1. Unlatches to ASCII at this position, then latches from it.
-        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0})
-            if (aqui[e].coste < kInfinito) relajar(aqui[kAscii], aqui[e].coste + 1, e, 0, 0);
+        Posiciones& aqui = pasos[i];
+        // 1. Unlatches to ASCII at this position, then latches from it (ASCII
+        //    reaches every position, one byte at a time).
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0}) relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(e)] + 1, Origen(e, 0));
         for (int p = 0; p < 4; ++p)
-            if (aqui[kEdifact + p].coste < kInfinito)
-                relajar(aqui[kAscii], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 0, 0);
-        if (aqui[kBase256].coste < kInfinito) relajar(aqui[kAscii], aqui[kBase256].coste, kBase256, 0, 0);
-        if (aqui[kAscii].coste < kInfinito && i < n) {
-            const int c = aqui[kAscii].coste;
-            for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui[e], c + 1, kAscii, 0, 0);
-            relajar(aqui[kBase256], c + 2, kAscii, 0, 0);
-        }
+            relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(kEdifact + p)] + CosteEdifact(p), Origen(kEdifact + p, 0));
+        relajar(aqui, kAscii, aqui.coste[kBase256], Origen(kBase256, 0));
         if (i == n) break;
+        const int c = aqui.coste[kAscii];
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui, e, c + 1, Origen(kAscii, 0));
+        if (c + 2 < aqui.coste[kBase256]) {
+            relajar(aqui, kBase256, c + 2, Origen(kAscii, 0));
+            aqui.cuenta256 = 0;
+        }
 
         // 2. The byte at i (two digits in ASCII) in each state.
         const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
         const bool fnc1 = gs1 && b == kSeparador;
-        auto& siguiente = pasos[static_cast<std::size_t>(i) + 1];
-        if (aqui[kAscii].coste < kInfinito) {
-            const int c = aqui[kAscii].coste;
-            if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
-                relajar(pasos[static_cast<std::size_t>(i) + 2][kAscii], c + 1, kAscii, 2, 0);
-            relajar(siguiente[kAscii], c + (b >= 128 && !fnc1 ? 2 : 1), kAscii, 1, 0);
-        }
-        std::array<std::uint8_t, 4> v{};
+        Posiciones& siguiente = pasos[i + 1];
+        if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
+            relajar(pasos[i + 2], kAscii, c + 1, Origen(kAscii, 2));
+        relajar(siguiente, kAscii, c + (b >= 128 && !fnc1 ? 2 : 1), Origen(kAscii, 1));
+        const ClaseByte& clase = kClases[b];
         for (const int base : {kC40 + 0, kTexto + 0}) {
-            const int k = ValoresC40(b, base == kTexto, gs1, v);
+            // A GS1 separator is FNC1 in the shift 2 set: two values.
+            const int k = fnc1 ? 2 : base == kTexto ? clase.texto : clase.c40;
+            const auto& paso = kPasoTriple[static_cast<std::size_t>(k)];
             for (int p = 0; p < 3; ++p)
-                if (aqui[base + p].coste < kInfinito)
-                    relajar(siguiente[base + (p + k) % 3], aqui[base + p].coste + CosteTriple(p, k), base + p, 1, 0);
+                poner(siguiente, base + paso[static_cast<std::size_t>(p)].lugar,
+                      aqui.coste[static_cast<std::size_t>(base + p)], paso[static_cast<std::size_t>(p)].coste, base + p);
         }
-        if (!fnc1 && ValorX12(b) >= 0)
+        if (!fnc1 && clase.x12)
             for (int p = 0; p < 3; ++p)
-                if (aqui[kX12 + p].coste < kInfinito)
-                    relajar(siguiente[kX12 + (p + 1) % 3], aqui[kX12 + p].coste + CosteTriple(p, 1), kX12 + p, 1, 0);
-        if (!fnc1 && ValorEdifact(b) >= 0)
+                poner(siguiente, kX12 + kPasoTriple[1][static_cast<std::size_t>(p)].lugar,
+                      aqui.coste[static_cast<std::size_t>(kX12 + p)], kPasoTriple[1][static_cast<std::size_t>(p)].coste, kX12 + p);
+        if (!fnc1 && clase.edifact)
             for (int p = 0; p < 4; ++p)
-                if (aqui[kEdifact + p].coste < kInfinito)
-                    relajar(siguiente[kEdifact + (p + 1) % 4], aqui[kEdifact + p].coste + CosteEdifact(p), kEdifact + p, 1, 0);
-        if (!fnc1 && aqui[kBase256].coste < kInfinito) {
-            const int cuenta = aqui[kBase256].cuenta256 + 1;
-            relajar(siguiente[kBase256], aqui[kBase256].coste + 1 + (cuenta == 250 ? 1 : 0), kBase256, 1, cuenta);
+                poner(siguiente, kEdifact + (p + 1) % 4, aqui.coste[static_cast<std::size_t>(kEdifact + p)], CosteEdifact(p),
+                      kEdifact + p);
+        if (!fnc1) {
+            const int cuenta = aqui.cuenta256 + 1;
+            poner(siguiente, kBase256, aqui.coste[kBase256], 1 + (cuenta == 250 ? 1 : 0), kBase256);
+            siguiente.cuenta256 = static_cast<std::int16_t>(cuenta);
         }
     }
+}
+
+// Contents up to this length cannot carry an unreached state's cost out of
+// an int.
+constexpr int kSinDesborde = (std::numeric_limits<int>::max() - kInfinito) / 8;
+
+}  // namespace
+
+int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa) {
+    const int n = static_cast<int>(bytes.size());
+
+    // Where ASCII takes at most one codeword a byte, another mode must beat
+    // it by more than its latch and unlatch: C40, Text and X12 take
+    // 2 + 2 * ceil(k / 3) codewords or more for k bytes, EDIFACT
+    // 1 + k - floor(k / 4) and one more to unlatch unless k % 4 == 3, Base
+    // 256 2 + k. None is below k for k <= 8, and ties keep ASCII. Runs of
+    // digits take half a codeword a byte in ASCII, which no mode comes near.
+    // So contents of up to 8 bytes below 128, and contents of digits only,
+    // are encoded in ASCII whatever the full search would weigh.
+    if (!completa) {
+        const bool corto = n <= 8 && std::none_of(bytes.begin(), bytes.end(),
+                                                  [](char c) { return static_cast<unsigned char>(c) >= 128; });
+        if (corto || std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return EsDigito(static_cast<unsigned char>(c)); })) {
+            unlatchOpcional = -1;
+            return EncodarAscii(bytes, gs1, salida);
+        }
+    }
+    // Contents of up to 160 bytes need no heap (about 13 KB of stack).
+    BufferCorto<Posiciones, 161> almacen(static_cast<std::size_t>(n) + 1);
+    Posiciones* pasos = almacen.data();
+    std::fill(pasos, pasos + n + 1, kNadie);
+    pasos[0].coste[kAscii] = 0;
+
+    if (n <= kSinDesborde)
+        Buscar<false>(bytes, gs1, pasos);
+    else
+        Buscar<true>(bytes, gs1, pasos);
 
     // 3. The cheapest way to end: ASCII, Base 256, a closed or padded C40 or
     //    Text group, a closed X12 group (these unlatch unless the symbol
     //    ends with them), or EDIFACT after its unlatch.
-    const auto& fin = pasos[static_cast<std::size_t>(n)];
+    const auto& fin = pasos[n].coste;
     int mejor = kAscii;
-    int mejorCoste = fin[kAscii].coste;
+    int mejorCoste = fin[kAscii];
     for (int e : {kC40 + 0, kC40 + 2, kTexto + 0, kTexto + 2, kX12 + 0})
-        if (fin[e].coste + 1 < mejorCoste) {
+        if (fin[static_cast<std::size_t>(e)] + 1 < mejorCoste) {
             mejor = e;
-            mejorCoste = fin[e].coste + 1;
+            mejorCoste = fin[static_cast<std::size_t>(e)] + 1;
         }
-    if (fin[kBase256].coste < mejorCoste) {
+    if (fin[kBase256] < mejorCoste) {
         mejor = kBase256;
-        mejorCoste = fin[kBase256].coste;
+        mejorCoste = fin[kBase256];
     }
 
     // 4. The path back, then forward writing codewords.
@@ -232,20 +366,25 @@ std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlat
         std::uint8_t estado, previo, consumidos;
         int posicion;
     };
-    std::vector<Accion> camino;
+    // Every step consumes input or changes mode; at most an unlatch and a
+    // latch come between two bytes, a latch before the first and an unlatch
+    // after the last.
+    BufferCorto<Accion, 3 * 160 + 4> almacenCamino(3 * static_cast<std::size_t>(n) + 4);
+    Accion* camino = almacenCamino.data();
+    int pasosCamino = 0;
     for (int i = n, e = mejor; i > 0 || e != kAscii;) {
-        const Paso& p = pasos[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
-        camino.push_back({static_cast<std::uint8_t>(e), p.previo, p.consumidos, i - p.consumidos});
-        i -= p.consumidos;
-        e = p.previo;
+        const std::uint8_t origen = pasos[i].origen[static_cast<std::size_t>(e)];
+        const int consumidos = Consumidos(origen);
+        camino[pasosCamino++] = {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(Previo(origen)),
+                                 static_cast<std::uint8_t>(consumidos), i - consumidos};
+        i -= consumidos;
+        e = Previo(origen);
     }
 
-    std::vector<std::uint8_t> salida;
-    salida.reserve(static_cast<std::size_t>(mejorCoste) + 2);
-    if (gs1) salida.push_back(kFnc1);
     Escritor w{salida};
-    std::size_t ultimoUnlatch = 0;
-    for (auto it = camino.rbegin(); it != camino.rend(); ++it) {
+    if (gs1) w.Poner(kFnc1);
+    int ultimoUnlatch = 0;
+    for (const Accion* it = camino + pasosCamino - 1; it >= camino; --it) {
         const int e = it->estado;
         const int previo = it->previo;
         if (it->consumidos == 0) {
@@ -254,16 +393,16 @@ std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlat
                 if (kBase(previo) == kEdifact) w.Edifact(kUnlatchEdifact, true);
                 else if (previo == kBase256) w.CerrarBase256();
                 else {
-                    ultimoUnlatch = salida.size();
-                    salida.push_back(kUnlatch);
+                    ultimoUnlatch = w.n;
+                    w.Poner(kUnlatch);
                 }
             } else {
                 const int base = kBase(e);
-                salida.push_back(base == kC40 ? kLatchC40 : base == kTexto ? kLatchTexto : base == kX12 ? kLatchX12
-                                 : base == kEdifact ? kLatchEdifact : kLatchBase256);
+                w.Poner(base == kC40 ? kLatchC40 : base == kTexto ? kLatchTexto : base == kX12 ? kLatchX12
+                        : base == kEdifact ? kLatchEdifact : kLatchBase256);
                 w.enGrupo = 0;
                 w.grupo.fill(0);
-                if (base == kBase256) w.inicio256 = salida.size();
+                if (base == kBase256) w.inicio256 = w.n;
             }
             continue;
         }
@@ -271,13 +410,13 @@ std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlat
         switch (kBase(e)) {
             case kAscii:
                 if (it->consumidos == 2)
-                    salida.push_back(static_cast<std::uint8_t>(130 + 10 * (b - '0') +
-                                                               (bytes[static_cast<std::size_t>(it->posicion) + 1] - '0')));
-                else if (gs1 && b == kSeparador) salida.push_back(kFnc1);
+                    w.Poner(static_cast<std::uint8_t>(130 + 10 * (b - '0') +
+                                                      (bytes[static_cast<std::size_t>(it->posicion) + 1] - '0')));
+                else if (gs1 && b == kSeparador) w.Poner(kFnc1);
                 else if (b >= 128) {
-                    salida.push_back(kDesplazamientoSuperior);
-                    salida.push_back(static_cast<std::uint8_t>(b - 127));
-                } else salida.push_back(static_cast<std::uint8_t>(b + 1));
+                    w.Poner(kDesplazamientoSuperior);
+                    w.Poner(static_cast<std::uint8_t>(b - 127));
+                } else w.Poner(static_cast<std::uint8_t>(b + 1));
                 break;
             case kC40:
             case kTexto: {
@@ -288,7 +427,7 @@ std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlat
             }
             case kX12: w.Triple(static_cast<std::uint8_t>(ValorX12(b))); break;
             case kEdifact: w.Edifact(ValorEdifact(b), false); break;
-            default: salida.push_back(b); break;
+            default: w.Poner(b); break;
         }
     }
     // A symbol that ends right after a closed C40, Text or X12 group, or one
@@ -296,15 +435,21 @@ std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlat
     unlatchOpcional = -1;
     if (kBase(mejor) == kC40 || kBase(mejor) == kTexto || kBase(mejor) == kX12) {
         if (w.enGrupo == 2) w.Triple(0);  // a Shift 1 pads the last group
-        unlatchOpcional = static_cast<int>(salida.size());
-        salida.push_back(kUnlatch);
+        unlatchOpcional = w.n;
+        w.Poner(kUnlatch);
     } else if (mejor == kBase256) {
         w.CerrarBase256();
-    } else if (camino.size() >= 2 && camino[0].consumidos > 0 && camino[1].consumidos == 0 &&
-               camino[1].estado == kAscii && ultimoUnlatch + 2 == salida.size() && salida[ultimoUnlatch] == kUnlatch) {
+    } else if (pasosCamino >= 2 && camino[0].consumidos > 0 && camino[1].consumidos == 0 &&
+               camino[1].estado == kAscii && ultimoUnlatch + 2 == w.n && salida[ultimoUnlatch] == kUnlatch) {
         const int previo = kBase(camino[1].previo);
-        if (previo == kC40 || previo == kTexto || previo == kX12) unlatchOpcional = static_cast<int>(ultimoUnlatch);
+        if (previo == kC40 || previo == kTexto || previo == kX12) unlatchOpcional = ultimoUnlatch;
     }
+    return w.n;
+}
+
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional, bool completa) {
+    std::vector<std::uint8_t> salida(DmPalabrasEncodadasMaximas(bytes.size()));
+    salida.resize(static_cast<std::size_t>(DmEncodarEn(bytes, gs1, unlatchOpcional, salida.data(), completa)));
     return salida;
 }
 

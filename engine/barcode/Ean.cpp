@@ -140,7 +140,7 @@ Valor CrearEan(const TBarcodeUtil& util, const ReglaEan& regla, std::string_view
     const std::string_view numero(completo.data(), regla.base + 1);
     std::array<char, kEan13Modulos> bits;
     regla.bits(numero, bits.data());
-    return barras::ResultadoLineal(regla.tipo, numero, std::string_view(bits.data(), regla.modulos),
+    return barras::ResultadoLineal(regla.tipo, Valor::Texto(numero), std::string_view(bits.data(), regla.modulos),
                                    regla.margenIzquierdo, regla.margenDerecho);
 }
 

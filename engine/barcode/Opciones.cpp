@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "barcode/TBarcodeUtil.h"
+#include "barcode/internal/Code128.h"
 #include "barcode/internal/DataMatrix.h"
 #include "barcode/internal/Filas.h"
 #include "barcode/internal/Gs1.h"
@@ -190,17 +191,18 @@ Valor TBarcodeUtil::CrearConOpciones(const Valor& contenido, const Valor& tipo, 
 
     if (canonico == "CODE128" || canonico == "EAN128") {
         const bool gs1 = o.gs1 || canonico == "EAN128";
-        if (!o.gs1) return CrearCode128(texto, Valor::Logico(gs1));
+        if (!o.gs1) return barras::ResultadoCode128(*this, barras::TextoDe(contenido, texto), gs1);
         std::string bits = Code128Bits(datos, Valor::Logico(true));
         if (bits.empty()) return Error("EAN128 admite ASCII imprimible y separadores GS.");
-        return barras::ResultadoLineal("EAN128", texto, bits, 10, 10);
+        return barras::ResultadoLineal("EAN128", barras::TextoDe(contenido, texto), bits, 10, 10);
     }
 
     if (canonico == "DATAMATRIX") {
         barras::DmResultado r;
         const std::string e = barras::DmCodificarAmplio(datos, o.gs1, o.filas, o.columnas, r);
         if (!e.empty()) return Error(e);
-        return barras::ResultadoMatriz(canonico, texto, barras::FilasComoArray(r.celdas.data(), r.filas, r.columnas), 1);
+        return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto),
+                                       barras::FilasComoArray(r.celdas.data(), r.filas, r.columnas), 1);
     }
 
     barras::QrPeticion peticion;
@@ -218,7 +220,8 @@ Valor TBarcodeUtil::CrearConOpciones(const Valor& contenido, const Valor& tipo, 
             return Error("El contenido no cabe en la version QR " + std::to_string(o.version) + " con nivel " +
                          std::string(NombreNivel(peticion.nivel)) + ".");
     }
-    return barras::ResultadoMatriz(canonico, texto, barras::FilasComoArray(r.celdas.data(), r.lado), 4);
+    return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto), barras::FilasComoArray(r.celdas.data(), r.lado),
+                                   4);
 }
 
 }  // namespace ovrin

@@ -120,19 +120,6 @@ void RecorrerFormato(int lado, unsigned bits, Poner poner) noexcept {
 
 }  // namespace
 
-void Transponer64(QrFilas& a) noexcept {
-    // Swap the off-diagonal halves of ever smaller blocks: the high columns of
-    // the upper rows with the low columns of the lower rows.
-    std::uint64_t m = 0x00000000FFFFFFFFull;
-    for (int j = 32; j != 0; j >>= 1, m ^= (m << j)) {
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
-    }
-}
-
 // --- Step 4 -------------------------------------------------------------------
 
 template <class Filas>

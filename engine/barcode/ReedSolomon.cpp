@@ -1,6 +1,7 @@
 // Reed-Solomon check codewords from product tables built once per generator.
 #include "barcode/internal/ReedSolomon.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -30,21 +31,28 @@ void ProductosRS::Resto(const std::uint8_t* datos, int n, std::uint8_t* resto) c
 
 namespace {
 
-// A table per check codeword count, made by the first caller that needs it.
+// A table per check codeword count, made by the first caller that needs it;
+// later callers only read a pointer.
 class TablasRS {
 public:
     TablasRS(const CampoGalois& campo, int primeraRaiz) noexcept : campo_(campo), raiz_(primeraRaiz) {}
     const ProductosRS& De(int e) {
         const auto i = static_cast<std::size_t>(e);
-        std::call_once(hechas_[i], [&] { tablas_[i] = std::make_unique<ProductosRS>(campo_, e, raiz_); });
+        if (const ProductosRS* t = listas_[i].load(std::memory_order_acquire)) return *t;
+        std::lock_guard<std::mutex> cierre(mutex_);
+        if (!tablas_[i]) {
+            tablas_[i] = std::make_unique<const ProductosRS>(campo_, e, raiz_);
+            listas_[i].store(tablas_[i].get(), std::memory_order_release);
+        }
         return *tablas_[i];
     }
 
 private:
     const CampoGalois& campo_;
     int raiz_;
-    std::array<std::once_flag, kGradoMaximoRS + 1> hechas_;
-    std::array<std::unique_ptr<ProductosRS>, kGradoMaximoRS + 1> tablas_;
+    std::mutex mutex_;
+    std::array<std::unique_ptr<const ProductosRS>, kGradoMaximoRS + 1> tablas_;
+    std::array<std::atomic<const ProductosRS*>, kGradoMaximoRS + 1> listas_{};
 };
 
 }  // namespace

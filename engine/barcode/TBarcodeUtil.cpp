@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "barcode/internal/Code128.h"
 #include "barcode/internal/Resultado.h"
 #include "values/Ayudantes.h"
 #include "values/ValorArray.h"
@@ -90,23 +91,31 @@ const ValorHash& PlantillaError() {
 
 }  // namespace
 
-Valor barras::ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits,
-                              std::int64_t izquierdo, std::int64_t derecho) {
+Valor barras::TextoDe(const Valor& contenido, std::string_view texto) {
+    if (contenido.EsTexto()) {
+        const std::string_view propio = contenido.ComoTexto();
+        if (propio.data() == texto.data() && propio.size() == texto.size()) return contenido;
+    }
+    return Valor::Texto(texto);
+}
+
+Valor barras::ResultadoLineal(std::string_view tipo, Valor texto, std::string_view bits, std::int64_t izquierdo,
+                              std::int64_t derecho) {
     Valor resultado = Valor::Hash(PlantillaLineal().Copiar());
     ValorHash& h = resultado.ComoHash();
     h.ValorEn(kBarcodeTipo) = Valor::Texto(tipo);
-    h.ValorEn(kTexto) = Valor::Texto(texto);
+    h.ValorEn(kTexto) = std::move(texto);
     h.ValorEn(kCuerpo) = Valor::Texto(bits);
     h.ValorEn(kMargen) = Valor::Entero(izquierdo);
     h.ValorEn(kMargenDerecho) = Valor::Entero(derecho);
     return resultado;
 }
 
-Valor barras::ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen) {
+Valor barras::ResultadoMatriz(std::string_view tipo, Valor texto, Valor matriz, std::int64_t margen) {
     Valor resultado = Valor::Hash(PlantillaMatriz().Copiar());
     ValorHash& h = resultado.ComoHash();
     h.ValorEn(kBarcodeTipo) = Valor::Texto(tipo);
-    h.ValorEn(kTexto) = Valor::Texto(texto);
+    h.ValorEn(kTexto) = std::move(texto);
     h.ValorEn(kCuerpo) = std::move(matriz);
     h.ValorEn(kMargen) = Valor::Entero(margen);
     return resultado;
@@ -125,18 +134,18 @@ Valor TBarcodeUtil::Crear(const Valor& contenido, const Valor& tipo) const {
     if (texto.empty()) return Error(kErrorVacio);
 
     if (canonico == "CODE128" || canonico == "EAN128")
-        return CrearCode128(texto, Valor::Logico(canonico == "EAN128"));
+        return barras::ResultadoCode128(*this, barras::TextoDe(contenido, texto), canonico == "EAN128");
 
     // The matrix encoders read the text's bytes as they are.
     const Valor bytes = contenido.EsTexto() ? contenido : Valor::Texto(texto);
     if (canonico == "DATAMATRIX") {
         Valor matriz = ZELTODATAMATRIX(bytes);
         if (matriz.ComoArray().Vacio()) return Error(kErrorDataMatrix);
-        return barras::ResultadoMatriz(canonico, texto, std::move(matriz), 1);
+        return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto), std::move(matriz), 1);
     }
     Valor matriz = ZELTOQRMATRIX(bytes);
     if (matriz.ComoArray().Vacio()) return Error(kErrorQr);
-    return barras::ResultadoMatriz(canonico, texto, std::move(matriz), 4);
+    return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto), std::move(matriz), 4);
 }
 
 std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
@@ -144,6 +153,9 @@ std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
     // name is longer, so a longer one is unknown without building it.
     std::string almacen;
     const std::string_view texto = ValorAStringVista(tipo, almacen);
+    // A name already in its normal form (the common call) is found as it is.
+    for (const NombreTipo& t : kNombresTipo)
+        if (texto == t.nombre) return t.canonico;
     char nombre[12];
     std::size_t n = 0;
     for (const char c : texto) {

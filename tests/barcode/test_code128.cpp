@@ -128,7 +128,11 @@ TEST_F(Code128, ReadBack) {
     std::string imprimibles;
     for (char c = 32; c < 127; ++c) imprimibles.push_back(c);
     std::string pares;
-    for (int i = 0; i < 100; ++i) pares += (i < 10 ? "0" : "") + std::to_string(i);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely on "0" + text.
+    for (int i = 0; i < 100; ++i) {
+        if (i < 10) pares.push_back('0');
+        pares += std::to_string(i);
+    }
     for (const std::string& t : {std::string("ABC"), std::string("1234"), std::string("12345"), std::string("A12345"),
                                  std::string("AB123"), std::string("x"), std::string("7"), imprimibles, pares,
                                  std::string("Invoice 2024-000123 (12 items)")}) {

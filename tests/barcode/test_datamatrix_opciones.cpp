@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,36 @@ TEST(DataMatrixOpciones, EachEncodationIsChosenWhereItIsShortestAndReadsBack) {
         const prueba::Lectura l = LeerDm(r);
         ASSERT_TRUE(l.valida) << c.contenido;
         EXPECT_EQ(l.bytes, c.contenido);
+    }
+}
+
+// The shortcut for short contents and for digits gives what the full
+// search gives: contents of 0 to 12 bytes, each over a few characters drawn
+// from letters of both cases, digits, the X12 and EDIFACT punctuation,
+// space, the GS1 separator and a byte above 127 (so that runs one mode
+// favours come up), with and without GS1; digit strings of every length to
+// 300.
+TEST(DataMatrixOpciones, ShortcutAgreesWithTheFullSearch) {
+    const std::string alfabeto = std::string("AZaz09*>\r @[^;.x") + '\x1D' + '\xE9';
+    std::mt19937 azar(3);
+    auto comparar = [](const std::string& c, bool gs1) {
+        int unlatch = 0, unlatchCompleta = 0;
+        const std::vector<std::uint8_t> palabras = barras::DmEncodar(c, gs1, unlatch);
+        const std::vector<std::uint8_t> completa = barras::DmEncodar(c, gs1, unlatchCompleta, true);
+        EXPECT_EQ(palabras, completa) << c << (gs1 ? " (gs1)" : "");
+        EXPECT_EQ(unlatch, unlatchCompleta) << c;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        std::string letras(1 + azar() % 4, ' ');
+        for (char& l : letras) l = alfabeto[azar() % alfabeto.size()];
+        std::string c(azar() % 13, ' ');
+        for (char& b : c) b = letras[azar() % letras.size()];
+        comparar(c, i % 2 == 1);
+    }
+    for (std::size_t n = 0; n <= 300; ++n) {
+        std::string c(n, '0');
+        for (char& b : c) b = static_cast<char>('0' + azar() % 10);
+        comparar(c, n % 2 == 1);
     }
 }
 

@@ -235,15 +235,6 @@ TEST(QrCodeInterno, MaskAppliedTwiceRestoresTheMatrix) {
     }
 }
 
-TEST(QrCodeInterno, Transpose) {
-    QrFilas a{};
-    for (int r = 0; r < 64; ++r) a[r] = std::uint64_t{0x9E3779B97F4A7C15} * static_cast<std::uint64_t>(r + 1);
-    QrFilas t = a;
-    barras::Transponer64(t);
-    for (int r = 0; r < 64; ++r)
-        for (int c = 0; c < 64; ++c) ASSERT_EQ(barras::QrModulo(t, c, r), barras::QrModulo(a, r, c));
-}
-
 // The penalty rules applied module by module, as plainly as they read.
 template <class Filas>
 long PenalizacionReferencia(const Filas& m, int n) {

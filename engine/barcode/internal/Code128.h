@@ -4,6 +4,12 @@
 #include <array>
 #include <string_view>
 
+#include "values/Valor.h"
+
+namespace ovrin {
+class TBarcodeUtil;
+}
+
 namespace ovrin::barras {
 
 // ISO/IEC 15417 Table 1: bar/space widths of the symbol values 0 to 106,
@@ -22,5 +28,9 @@ inline constexpr std::array<std::string_view, 107> kCode128Anchos{{
     "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",  // 90-99
     "114131", "311141", "411131", "211412", "211214", "211232", "2331112",                              // 100-106
 }};
+
+// CrearCode128 for a content already held as a text, which the record then
+// shares.
+Valor ResultadoCode128(const TBarcodeUtil& util, const Valor& texto, bool gs1);
 
 }  // namespace ovrin::barras

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "barcode/internal/BufferCorto.h"
 #include "barcode/internal/DmFormas.h"
 
 namespace ovrin::barras {
@@ -89,14 +90,23 @@ namespace ovrin::barras {
 struct DmResultado {
     int filas = 0;
     int columnas = 0;
-    std::vector<char> celdas;  // '1' / '0', row-major
+    BufferCorto<char, 2048> celdas;  // '1' / '0', row-major; sizes to 44x44 need no heap
 };
 
 // Step 1 of the general form: the codewords of the encodations that give
 // the fewest, FNC1 first under `gs1`. `unlatchOpcional` is the index of an
 // unlatch that a symbol whose data end exactly without it may leave out, or
-// -1.
-std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional);
+// -1. `completa` runs the full search even where a shortcut gives the same
+// answer (for tests).
+std::vector<std::uint8_t> DmEncodar(std::string_view bytes, bool gs1, int& unlatchOpcional, bool completa = false);
+
+// No encodation takes more than ASCII, at most two codewords a byte, and
+// FNC1 comes on top.
+constexpr std::size_t DmPalabrasEncodadasMaximas(std::size_t bytes) noexcept { return 2 * bytes + 8; }
+
+// DmEncodar into `salida`, which has room for DmPalabrasEncodadasMaximas;
+// returns the codeword count.
+int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uint8_t* salida, bool completa = false);
 
 // Encodes with the encodations that give the smallest symbol among the 24
 // square and 6 rectangular sizes (or in the size filas x columnas when given),

@@ -57,9 +57,11 @@ constexpr int RegionesHorizontales(const DmForma& f) noexcept { return f.columna
 constexpr int PalabrasTotales(const DmForma& f) noexcept { return f.datos + f.correccion * f.bloques; }
 
 // Every size's regions tile it, and its placement area holds exactly its
-// codewords (a few modules left over go to the fixed corner pattern).
+// codewords (a few modules left over go to the fixed corner pattern). Sides
+// are even, which the painting of two modules at a time relies on.
 constexpr bool FormasCoherentes() noexcept {
     for (const DmForma& f : kDmFormas) {
+        if (f.filas % 2 != 0 || f.columnas % 2 != 0) return false;
         const int v = RegionesVerticales(f), h = RegionesHorizontales(f);
         if (v * (f.regionFilas + 2) != f.filas || h * (f.regionColumnas + 2) != f.columnas) return false;
         if (v * f.regionFilas * h * f.regionColumnas / 8 != PalabrasTotales(f)) return false;

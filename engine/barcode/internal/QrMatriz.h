@@ -1,6 +1,7 @@
 // QR Code module matrices as bit sets: W 64-bit words per row, bit c of the
 // row being column c. Rows and columns from N on are always 0. Masking,
-// pattern counting and copying work on whole words; W is 1 up to version 11,
+// pattern counting (along rows and, a row at a time, down columns) and
+// copying work on whole words; W is 1 up to version 11,
 // 2 up to version 27 and 3 up to version 40.
 #pragma once
 
@@ -78,8 +79,5 @@ template <class Filas>
 inline bool QrModuloDe(const Filas& filas, int fila, int columna) noexcept {
     return (Palabra(filas[fila], columna >> 6) >> (columna & 63)) & 1u;
 }
-
-// Bit-matrix transpose of 64 x 64: bit c of word r moves to bit r of word c.
-void Transponer64(QrFilas& filas) noexcept;
 
 }  // namespace ovrin::barras

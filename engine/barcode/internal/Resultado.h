@@ -11,12 +11,17 @@ namespace ovrin::barras {
 
 // The linear shape, keys in their fixed order: "tipo", "barcodeTipo",
 // "texto", "bits", "margenIzquierdoModulos", "margenDerechoModulos",
-// "mostrarTexto".
-Valor ResultadoLineal(std::string_view tipo, std::string_view texto, std::string_view bits, std::int64_t izquierdo,
+// "mostrarTexto". `texto` is a text.
+Valor ResultadoLineal(std::string_view tipo, Valor texto, std::string_view bits, std::int64_t izquierdo,
                       std::int64_t derecho);
 
 // The matrix shape: "tipo", "barcodeTipo", "texto", "matriz",
 // "margenModulos", "mostrarTexto".
-Valor ResultadoMatriz(std::string_view tipo, std::string_view texto, Valor matriz, std::int64_t margen);
+Valor ResultadoMatriz(std::string_view tipo, Valor texto, Valor matriz, std::int64_t margen);
+
+// The text a record shows: `contenido` itself when `texto` is a view of its
+// own bytes (the copy shares them rather than copying them), else a new
+// text of `texto`.
+Valor TextoDe(const Valor& contenido, std::string_view texto);
 
 }  // namespace ovrin::barras
