@@ -45,22 +45,17 @@ const CampoPdf::Forma& CampoPdf::FormaDe(std::string_view texto, double ancho) {
     std::string limpio = TextoParaPango(texto);
     // One line unless the field wraps: a line end would break the row.
     if (!campo_.ajustar) std::replace(limpio.begin(), limpio.end(), '\n', ' ');
-    Forma f;
-    f.layout.reset(pango_layout_new(contexto_));
-    pango_layout_set_font_description(f.layout.get(), fuente_.get());
+    RefG<PangoLayout> l(pango_layout_new(contexto_));
+    pango_layout_set_font_description(l.get(), fuente_.get());
     if (campo_.ajustar) {
-        pango_layout_set_width(f.layout.get(), static_cast<int>(ancho * PANGO_SCALE));
-        pango_layout_set_wrap(f.layout.get(), PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(f.layout.get(), campo_.alineacion == informe::Alineacion::Derecha ? PANGO_ALIGN_RIGHT
-                                                   : campo_.alineacion == informe::Alineacion::Centro ? PANGO_ALIGN_CENTER
-                                                                                                      : PANGO_ALIGN_LEFT);
+        pango_layout_set_width(l.get(), static_cast<int>(ancho * PANGO_SCALE));
+        pango_layout_set_wrap(l.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(l.get(), campo_.alineacion == informe::Alineacion::Derecha ? PANGO_ALIGN_RIGHT
+                                            : campo_.alineacion == informe::Alineacion::Centro ? PANGO_ALIGN_CENTER
+                                                                                               : PANGO_ALIGN_LEFT);
     }
-    pango_layout_set_text(f.layout.get(), limpio.data(), static_cast<int>(limpio.size()));
-    PangoRectangle logico;
-    pango_layout_get_extents(f.layout.get(), nullptr, &logico);
-    f.ancho = static_cast<double>(logico.width) / PANGO_SCALE;
-    f.alto = static_cast<double>(logico.height) / PANGO_SCALE;
-    return formas_.emplace(std::string(texto), std::move(f)).first->second;
+    pango_layout_set_text(l.get(), limpio.data(), static_cast<int>(limpio.size()));
+    return formas_.try_emplace(std::string(texto), std::move(l)).first->second;
 }
 
 void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto) {
@@ -68,25 +63,24 @@ void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto) {
     const Forma& f = FormaDe(texto, r.ancho);
     double dx = 0, dy = 0;
     if (!campo_.ajustar) {
-        if (campo_.alineacion == informe::Alineacion::Derecha) dx = r.ancho - f.ancho;
-        else if (campo_.alineacion == informe::Alineacion::Centro) dx = (r.ancho - f.ancho) / 2;
+        if (campo_.alineacion == informe::Alineacion::Derecha) dx = r.ancho - f.Ancho();
+        else if (campo_.alineacion == informe::Alineacion::Centro) dx = (r.ancho - f.Ancho()) / 2;
     }
-    if (campo_.vertical == informe::AlineacionVertical::Centro) dy = (r.alto - f.alto) / 2;
-    else if (campo_.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - f.alto;
+    if (campo_.vertical == informe::AlineacionVertical::Centro) dy = (r.alto - f.Alto()) / 2;
+    else if (campo_.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - f.Alto();
     // What does not fit keeps its start, as the text output cuts its end.
     dx = std::max(dx, 0.0);
     dy = std::max(dy, 0.0);
     // Clipping costs a state save; most texts fit.
     constexpr double kHolgura = 0.01;
-    const bool recortar = f.ancho > r.ancho + kHolgura || f.alto > r.alto + kHolgura;
+    const bool recortar = f.Ancho() > r.ancho + kHolgura || f.Alto() > r.alto + kHolgura;
     if (recortar) {
         cairo_save(cr);
         cairo_rectangle(cr, r.x, r.y, r.ancho, r.alto);
         cairo_clip(cr);
     }
     cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
-    cairo_move_to(cr, r.x + dx, r.y + dy);
-    pango_cairo_show_layout(cr, f.layout.get());
+    f.Mostrar(cr, r.x + dx, r.y + dy);
     if (recortar) cairo_restore(cr);
 }
 

@@ -208,7 +208,7 @@ private:
         else if (f.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - alto;
         cairo_save(cr_);
         cairo_translate(cr_, r.x + dx, r.y + dy);
-        Dibujar(cr_, s, e, o, u, false);
+        Dibujar(cr_, s, e, o, u, false, true);
         cairo_restore(cr_);
     }
 };

@@ -11,6 +11,7 @@
 
 #include "Color.h"
 #include "Definicion.h"
+#include "internal/Glifos.h"
 #include "internal/Letras.h"
 
 namespace ovrin::render::detalle {
@@ -43,10 +44,7 @@ public:
     const Color& Tinta() const noexcept { return color_; }
 
 private:
-    struct Forma {
-        RefG<PangoLayout> layout;
-        double ancho = 0, alto = 0;  // logical extents, points
-    };
+    using Forma = TextoCompuesto;
 
     const informe::Campo& campo_;
     PangoContext* contexto_;

@@ -1,0 +1,94 @@
+#include "internal/Glifos.h"
+
+namespace ovrin::render::detalle {
+
+TextoCompuesto::TextoCompuesto(RefG<PangoLayout> layout) {
+    PangoRectangle logico;
+    pango_layout_get_extents(layout.get(), nullptr, &logico);
+    ancho_ = static_cast<double>(logico.width) / PANGO_SCALE;
+    alto_ = static_cast<double>(logico.height) / PANGO_SCALE;
+    if (!Tomar(layout.get())) {
+        Soltar();
+        layout_ = std::move(layout);
+    }
+}
+
+TextoCompuesto::~TextoCompuesto() { Soltar(); }
+
+void TextoCompuesto::Soltar() noexcept {
+    for (Tramo& t : tramos_)
+        if (t.fuente) cairo_scaled_font_destroy(t.fuente);
+    tramos_.clear();
+}
+
+bool TextoCompuesto::Tomar(PangoLayout* l) {
+    const char* texto = pango_layout_get_text(l);
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    bool bien = true;
+    do {
+        PangoGlyphItem* run = pango_layout_iter_get_run_readonly(it);
+        if (!run) continue;  // the end of a line
+        if (run->item->analysis.level % 2 != 0) {
+            bien = false;
+            break;
+        }
+        PangoRectangle logico;
+        pango_layout_iter_get_run_extents(it, nullptr, &logico);
+        const int base = pango_layout_iter_get_baseline(it);
+        Tramo t;
+        cairo_scaled_font_t* f = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!f) {
+            bien = false;
+            break;
+        }
+        t.fuente = cairo_scaled_font_reference(f);
+        const PangoGlyphString* g = run->glyphs;
+        int x = logico.x;
+        // Empty glyphs (line ends) take no place in cairo's list; hasta[i]
+        // counts the drawn glyphs before glyph i, for the clusters.
+        std::vector<int> hasta(static_cast<std::size_t>(g->num_glyphs) + 1, 0);
+        for (int i = 0; i < g->num_glyphs; ++i) {
+            const PangoGlyphInfo& gi = g->glyphs[i];
+            // A glyph the font lacks is drawn by pango as a hex box.
+            if (gi.glyph & PANGO_GLYPH_UNKNOWN_FLAG) bien = false;
+            hasta[static_cast<std::size_t>(i) + 1] = hasta[static_cast<std::size_t>(i)] + (gi.glyph != PANGO_GLYPH_EMPTY);
+            if (gi.glyph != PANGO_GLYPH_EMPTY)
+                t.glifos.push_back({gi.glyph, static_cast<double>(x + gi.geometry.x_offset) / PANGO_SCALE,
+                                    static_cast<double>(base + gi.geometry.y_offset) / PANGO_SCALE});
+            x += gi.geometry.width;
+        }
+        t.texto.assign(texto + run->item->offset, static_cast<std::size_t>(run->item->length));
+        // Clusters tie glyphs to their text, which a PDF keeps for copying
+        // and searching.
+        PangoGlyphItemIter gr;
+        for (gboolean hay = pango_glyph_item_iter_init_start(&gr, run, texto); hay;
+             hay = pango_glyph_item_iter_next_cluster(&gr))
+            t.grupos.push_back({gr.end_index - gr.start_index,
+                                hasta[static_cast<std::size_t>(gr.end_glyph)] - hasta[static_cast<std::size_t>(gr.start_glyph)]});
+        tramos_.push_back(std::move(t));
+    } while (bien && pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+    return bien;
+}
+
+void TextoCompuesto::Mostrar(cairo_t* cr, double x, double y) const {
+    if (layout_) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout_.get());
+        return;
+    }
+    thread_local std::vector<cairo_glyph_t> glifos;
+    for (const Tramo& t : tramos_) {
+        glifos.assign(t.glifos.begin(), t.glifos.end());
+        for (cairo_glyph_t& g : glifos) {
+            g.x += x;
+            g.y += y;
+        }
+        cairo_set_scaled_font(cr, t.fuente);
+        cairo_show_text_glyphs(cr, t.texto.data(), static_cast<int>(t.texto.size()), glifos.data(),
+                               static_cast<int>(glifos.size()), t.grupos.data(), static_cast<int>(t.grupos.size()),
+                               static_cast<cairo_text_cluster_flags_t>(0));
+    }
+}
+
+}  // namespace ovrin::render::detalle
