@@ -58,7 +58,7 @@ const CampoPdf::Forma& CampoPdf::FormaDe(std::string_view texto, double ancho) {
     return formas_.try_emplace(std::string(texto), std::move(l)).first->second;
 }
 
-void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto) {
+void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGlifos& lote) {
     if (texto.empty()) return;
     const Forma& f = FormaDe(texto, r.ancho);
     double dx = 0, dy = 0;
@@ -79,8 +79,7 @@ void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto) {
         cairo_rectangle(cr, r.x, r.y, r.ancho, r.alto);
         cairo_clip(cr);
     }
-    cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
-    f.Mostrar(cr, r.x + dx, r.y + dy);
+    f.Mostrar(cr, r.x + dx, r.y + dy, color_, recortar ? nullptr : &lote);
     if (recortar) cairo_restore(cr);
 }
 

@@ -53,7 +53,7 @@ std::vector<const informe::Banda*> Bandas(const Definicion& d) {
 
 class SalidaPdfCairo final : public SalidaPdf {
 public:
-    SalidaPdfCairo(std::ostream& salida, const Definicion& d) : salida_(salida), def_(d), contexto_(CrearContexto()) {
+    SalidaPdfCairo(std::ostream& salida, const Definicion& d) : salida_(salida), contexto_(CrearContexto()) {
         const informe::Pagina& p = d.pagina;
         izquierda_ = p.margenIzquierdo * kPuntosPorMm;
         arriba_ = p.margenArriba * kPuntosPorMm;
@@ -87,7 +87,10 @@ public:
     }
 
     void InicioPagina(std::int64_t, std::int64_t, std::int64_t) override {
-        if (paginaAbierta_) cairo_show_page(cr_);
+        if (paginaAbierta_) {
+            lote_.Vaciar(cr_);
+            cairo_show_page(cr_);
+        }
         paginaAbierta_ = true;
     }
 
@@ -101,7 +104,10 @@ public:
     void Fin() override {
         if (terminado_) return;
         terminado_ = true;
-        if (paginaAbierta_) cairo_show_page(cr_);
+        if (paginaAbierta_) {
+            lote_.Vaciar(cr_);
+            cairo_show_page(cr_);
+        }
         cairo_surface_finish(superficie_);
         if (cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS) salida_.setstate(std::ios::badbit);
         salida_.flush();
@@ -111,7 +117,6 @@ public:
 
 private:
     std::ostream& salida_;
-    const Definicion& def_;
     RefG<PangoContext> contexto_;
     cairo_surface_t* superficie_ = nullptr;
     cairo_t* cr_ = nullptr;
@@ -119,6 +124,10 @@ private:
     std::unordered_map<const informe::Campo*, CampoPdf> campos_;
     std::vector<std::string> avisos_;
     std::vector<std::int64_t> usado_;  // grid columns taken in each row of the band
+    // Texts wait here until the page is done (or their font or colour
+    // changes); lines, boxes and barcodes go straight on, so texts lie over
+    // them.
+    LoteGlifos lote_;
     bool paginaAbierta_ = false;
     bool terminado_ = false;
 
@@ -177,7 +186,7 @@ private:
         const Rect r = Lugar(c, b, y0);
         if (!c.error && c.barcode.EsHash())
             if (auto s = SimboloDe(c.barcode)) return DibujarSimbolo(*s, *c.campo, campo, r);
-        campo.Texto(cr_, r, c.texto);
+        campo.Texto(cr_, r, c.texto, lote_);
     }
 
     void DibujarSimbolo(const render::Simbolo& s, const informe::Campo& f, const CampoPdf& campo, const Rect& r) {

@@ -39,7 +39,8 @@ public:
     // Shows `texto` in `r` by the field's alignment; one line clipped at the
     // box, or wrapped to its width when the field says so, clipped at its
     // foot.
-    void Texto(cairo_t* cr, const Rect& r, std::string_view texto);
+    // Texts that need no clipping join `lote`.
+    void Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGlifos& lote);
 
     const Color& Tinta() const noexcept { return color_; }
 

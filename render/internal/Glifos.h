@@ -7,11 +7,38 @@
 #include <pango/pangocairo.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Color.h"
 #include "internal/Letras.h"
 
 namespace ovrin::render::detalle {
+
+// Glyphs of one font and colour gathered from many texts and shown in one
+// cairo call: a PDF page then records one operation for a whole table
+// instead of one per cell. A change of font or colour shows what was
+// gathered first, so the page keeps the order texts were set in.
+class LoteGlifos {
+public:
+    LoteGlifos() = default;
+    LoteGlifos(const LoteGlifos&) = delete;
+    LoteGlifos& operator=(const LoteGlifos&) = delete;
+    ~LoteGlifos();
+
+    void Agregar(cairo_t* cr, cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos,
+                 std::size_t n, double x, double y, std::string_view texto, const cairo_text_cluster_t* grupos,
+                 std::size_t nGrupos);
+    // Shows what was gathered.
+    void Vaciar(cairo_t* cr);
+
+private:
+    cairo_scaled_font_t* fuente_ = nullptr;  // referenced while glyphs wait
+    Color color_;
+    std::vector<cairo_glyph_t> glifos_;
+    std::string texto_;
+    std::vector<cairo_text_cluster_t> grupos_;
+};
 
 class TextoCompuesto {
 public:
@@ -24,8 +51,9 @@ public:
     double Ancho() const noexcept { return ancho_; }
     double Alto() const noexcept { return alto_; }
 
-    // Shows the text with its top-left corner at (x, y) in the current source.
-    void Mostrar(cairo_t* cr, double x, double y) const;
+    // Shows the text with its top-left corner at (x, y): through `lote`
+    // when given (later), or now.
+    void Mostrar(cairo_t* cr, double x, double y, const Color& color, LoteGlifos* lote) const;
 
 private:
     struct Tramo {
