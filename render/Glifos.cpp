@@ -65,6 +65,14 @@ bool TextoCompuesto::Tomar(PangoLayout* l) {
              hay = pango_glyph_item_iter_next_cluster(&gr))
             t.grupos.push_back({gr.end_index - gr.start_index,
                                 hasta[static_cast<std::size_t>(gr.end_glyph)] - hasta[static_cast<std::size_t>(gr.start_glyph)]});
+        // cairo puts itself in an error state for good over clusters that do
+        // not add up; such a run goes through pango instead.
+        std::size_t bytes = 0, glifos = 0;
+        for (const auto& c : t.grupos) {
+            bytes += static_cast<std::size_t>(c.num_bytes);
+            glifos += static_cast<std::size_t>(c.num_glyphs);
+        }
+        if (bytes != t.texto.size() || glifos != t.glifos.size()) bien = false;
         tramos_.push_back(std::move(t));
     } while (bien && pango_layout_iter_next_run(it));
     pango_layout_iter_free(it);

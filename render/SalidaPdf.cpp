@@ -109,7 +109,8 @@ public:
             cairo_show_page(cr_);
         }
         cairo_surface_finish(superficie_);
-        if (cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS) salida_.setstate(std::ios::badbit);
+        if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS)
+            salida_.setstate(std::ios::badbit);
         salida_.flush();
     }
 
