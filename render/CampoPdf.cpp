@@ -20,13 +20,13 @@ constexpr double kTamanoCaja = 9;
 EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla) {
     EstiloTexto e;
     const bool caja = c.caja.has_value();
-    e.familia = !c.fuente.familia.empty()   ? c.fuente.familia
-                : !p.fuente.familia.empty() ? p.fuente.familia
+    e.familia = !c.tipografia.familia.empty()   ? c.tipografia.familia
+                : !p.tipografia.familia.empty() ? p.tipografia.familia
                 : caja                      ? kFamiliaCaja
                                             : kFamiliaRejilla;
-    e.tamano = c.fuente.tamano > 0 ? c.fuente.tamano : p.fuente.tamano > 0 ? p.fuente.tamano : caja ? kTamanoCaja : tamanoRejilla;
-    e.negrita = c.fuente.negrita.value_or(p.fuente.negrita.value_or(false));
-    e.cursiva = c.fuente.cursiva.value_or(p.fuente.cursiva.value_or(false));
+    e.tamano = c.tipografia.tamano > 0 ? c.tipografia.tamano : p.tipografia.tamano > 0 ? p.tipografia.tamano : caja ? kTamanoCaja : tamanoRejilla;
+    e.negrita = c.tipografia.negrita.value_or(p.tipografia.negrita.value_or(false));
+    e.cursiva = c.tipografia.cursiva.value_or(p.tipografia.cursiva.value_or(false));
     return e;
 }
 

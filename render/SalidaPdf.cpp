@@ -195,7 +195,7 @@ private:
         o.frente = campo.Tinta();
         o.fondo = Color{1, 1, 1, 0};
         o.texto = f.textoLegible;
-        if (!f.fuente.familia.empty()) o.fuente = f.fuente.familia;
+        if (!f.tipografia.familia.empty()) o.fuente = f.tipografia.familia;
         Escena e = Componer(s, o, contexto_.get());
         double u = std::min(r.ancho / e.ancho, r.alto / e.alto);
         if (s.lineal) {

@@ -123,8 +123,8 @@ TEST(Definicion, PageLayoutsReadIntoTheirParts) {
     EXPECT_EQ(d.pagina.margenIzquierdo, 20);
     EXPECT_EQ(d.pagina.margenArriba, 8.5);
     EXPECT_EQ(d.pagina.margenDerecho, 15);
-    EXPECT_EQ(d.pagina.fuente.familia, "DejaVu Serif");
-    EXPECT_EQ(d.pagina.fuente.tamano, 10.5);
+    EXPECT_EQ(d.pagina.tipografia.familia, "DejaVu Serif");
+    EXPECT_EQ(d.pagina.tipografia.tamano, 10.5);
     const Banda& b = d.detalleBanda;
     ASSERT_EQ(b.lineas.size(), 1u);
     EXPECT_EQ(b.lineas[0].x2, 100);
@@ -136,8 +136,8 @@ TEST(Definicion, PageLayoutsReadIntoTheirParts) {
     ASSERT_TRUE(c.caja);
     EXPECT_EQ(c.caja->y, 1.5);
     EXPECT_EQ(c.caja->alto, 0);
-    EXPECT_EQ(c.fuente.negrita, true);
-    EXPECT_FALSE(c.fuente.cursiva.has_value());
+    EXPECT_EQ(c.tipografia.negrita, true);
+    EXPECT_FALSE(c.tipografia.cursiva.has_value());
     EXPECT_TRUE(c.ajustar);
     EXPECT_EQ(c.vertical, AlineacionVertical::Abajo);
     EXPECT_EQ(b.campos.at(1).textoLegible, false);
