@@ -81,7 +81,6 @@ bool TextoCompuesto::Tomar(PangoLayout* l) {
 
 void TextoCompuesto::Mostrar(cairo_t* cr, double x, double y, const Color& color, LoteGlifos* lote) const {
     if (layout_) {
-        if (lote) lote->Vaciar(cr);
         cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout_.get());
@@ -90,38 +89,42 @@ void TextoCompuesto::Mostrar(cairo_t* cr, double x, double y, const Color& color
     LoteGlifos ahora;
     LoteGlifos& l = lote ? *lote : ahora;
     for (const Tramo& t : tramos_)
-        l.Agregar(cr, t.fuente, color, t.glifos.data(), t.glifos.size(), x, y, t.texto, t.grupos.data(), t.grupos.size());
+        l.Agregar(t.fuente, color, t.glifos.data(), t.glifos.size(), x, y, t.texto, t.grupos.data(), t.grupos.size());
     if (!lote) ahora.Vaciar(cr);
 }
 
 LoteGlifos::~LoteGlifos() {
-    if (fuente_) cairo_scaled_font_destroy(fuente_);
+    for (Estilo& e : estilos_) cairo_scaled_font_destroy(e.fuente);
 }
 
-void LoteGlifos::Agregar(cairo_t* cr, cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos,
-                         std::size_t n, double x, double y, std::string_view texto, const cairo_text_cluster_t* grupos,
+void LoteGlifos::Agregar(cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos, std::size_t n,
+                         double x, double y, std::string_view texto, const cairo_text_cluster_t* grupos,
                          std::size_t nGrupos) {
-    if (fuente != fuente_ || !(color == color_)) {
-        Vaciar(cr);
-        if (fuente_) cairo_scaled_font_destroy(fuente_);
-        fuente_ = cairo_scaled_font_reference(fuente);
-        color_ = color;
+    Estilo* e = nullptr;
+    for (Estilo& c : estilos_)
+        if (c.fuente == fuente && c.color == color) e = &c;
+    if (!e) {
+        e = &estilos_.emplace_back();
+        e->fuente = cairo_scaled_font_reference(fuente);
+        e->color = color;
     }
-    for (std::size_t i = 0; i < n; ++i) glifos_.push_back({glifos[i].index, glifos[i].x + x, glifos[i].y + y});
-    texto_.append(texto);
-    grupos_.insert(grupos_.end(), grupos, grupos + nGrupos);
+    for (std::size_t i = 0; i < n; ++i) e->glifos.push_back({glifos[i].index, glifos[i].x + x, glifos[i].y + y});
+    e->texto.append(texto);
+    e->grupos.insert(e->grupos.end(), grupos, grupos + nGrupos);
 }
 
 void LoteGlifos::Vaciar(cairo_t* cr) {
-    if (glifos_.empty() && texto_.empty()) return;
-    cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
-    cairo_set_scaled_font(cr, fuente_);
-    cairo_show_text_glyphs(cr, texto_.data(), static_cast<int>(texto_.size()), glifos_.data(),
-                           static_cast<int>(glifos_.size()), grupos_.data(), static_cast<int>(grupos_.size()),
-                           static_cast<cairo_text_cluster_flags_t>(0));
-    glifos_.clear();
-    texto_.clear();
-    grupos_.clear();
+    for (Estilo& e : estilos_) {
+        if (e.glifos.empty() && e.texto.empty()) continue;
+        cairo_set_source_rgba(cr, e.color.r, e.color.g, e.color.b, e.color.a);
+        cairo_set_scaled_font(cr, e.fuente);
+        cairo_show_text_glyphs(cr, e.texto.data(), static_cast<int>(e.texto.size()), e.glifos.data(),
+                               static_cast<int>(e.glifos.size()), e.grupos.data(), static_cast<int>(e.grupos.size()),
+                               static_cast<cairo_text_cluster_flags_t>(0));
+        e.glifos.clear();
+        e.texto.clear();
+        e.grupos.clear();
+    }
 }
 
 }  // namespace ovrin::render::detalle

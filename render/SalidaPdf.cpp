@@ -125,9 +125,8 @@ private:
     std::unordered_map<const informe::Campo*, CampoPdf> campos_;
     std::vector<std::string> avisos_;
     std::vector<std::int64_t> usado_;  // grid columns taken in each row of the band
-    // Texts wait here until the page is done (or their font or colour
-    // changes); lines, boxes and barcodes go straight on, so texts lie over
-    // them.
+    // Texts wait here until the page is done; lines, boxes and barcodes go
+    // straight on, so texts lie over them.
     LoteGlifos lote_;
     bool paginaAbierta_ = false;
     bool terminado_ = false;

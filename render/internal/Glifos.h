@@ -15,10 +15,10 @@
 
 namespace ovrin::render::detalle {
 
-// Glyphs of one font and colour gathered from many texts and shown in one
-// cairo call: a PDF page then records one operation for a whole table
-// instead of one per cell. A change of font or colour shows what was
-// gathered first, so the page keeps the order texts were set in.
+// Glyphs gathered from many texts by font and colour and shown with one
+// cairo call for each pair when the page is done: a PDF page then records a
+// handful of operations instead of one per cell. Texts of one style keep the
+// order they were set in.
 class LoteGlifos {
 public:
     LoteGlifos() = default;
@@ -26,18 +26,21 @@ public:
     LoteGlifos& operator=(const LoteGlifos&) = delete;
     ~LoteGlifos();
 
-    void Agregar(cairo_t* cr, cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos,
-                 std::size_t n, double x, double y, std::string_view texto, const cairo_text_cluster_t* grupos,
-                 std::size_t nGrupos);
+    void Agregar(cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos, std::size_t n, double x,
+                 double y, std::string_view texto, const cairo_text_cluster_t* grupos, std::size_t nGrupos);
     // Shows what was gathered.
     void Vaciar(cairo_t* cr);
 
 private:
-    cairo_scaled_font_t* fuente_ = nullptr;  // referenced while glyphs wait
-    Color color_;
-    std::vector<cairo_glyph_t> glifos_;
-    std::string texto_;
-    std::vector<cairo_text_cluster_t> grupos_;
+    struct Estilo {
+        cairo_scaled_font_t* fuente = nullptr;  // referenced
+        Color color;
+        std::vector<cairo_glyph_t> glifos;
+        std::string texto;
+        std::vector<cairo_text_cluster_t> grupos;
+    };
+    // A few styles a page; kept from page to page so their buffers are reused.
+    std::vector<Estilo> estilos_;
 };
 
 class TextoCompuesto {
