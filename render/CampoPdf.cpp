@@ -17,6 +17,15 @@ constexpr double kTamanoCaja = 9;
 
 }  // namespace
 
+RefFuente Descripcion(const EstiloTexto& estilo) {
+    RefFuente d(pango_font_description_new());
+    pango_font_description_set_family(d.get(), estilo.familia.c_str());
+    pango_font_description_set_size(d.get(), static_cast<int>(estilo.tamano * PANGO_SCALE));
+    pango_font_description_set_weight(d.get(), estilo.negrita ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d.get(), estilo.cursiva ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+}
+
 EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla) {
     EstiloTexto e;
     const bool caja = c.caja.has_value();
@@ -30,12 +39,9 @@ EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double t
     return e;
 }
 
-CampoPdf::CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto)
-    : campo_(campo), contexto_(contexto), fuente_(pango_font_description_new()) {
-    pango_font_description_set_family(fuente_.get(), estilo.familia.c_str());
-    pango_font_description_set_size(fuente_.get(), static_cast<int>(estilo.tamano * PANGO_SCALE));
-    pango_font_description_set_weight(fuente_.get(), estilo.negrita ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(fuente_.get(), estilo.cursiva ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+CampoPdf::CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto,
+                   const FormadorDirecto& directo)
+    : campo_(campo), contexto_(contexto), fuente_(Descripcion(estilo)), directo_(directo) {
     if (auto c = LeerColor(campo.color)) color_ = *c;
 }
 
@@ -45,6 +51,9 @@ const CampoPdf::Forma& CampoPdf::FormaDe(std::string_view texto, double ancho) {
     std::string limpio = TextoParaPango(texto);
     // One line unless the field wraps: a line end would break the row.
     if (!campo_.ajustar) std::replace(limpio.begin(), limpio.end(), '\n', ' ');
+    std::optional<Forma> directa;
+    if (!campo_.ajustar && directo_.Formar(limpio, directa))
+        return formas_.try_emplace(std::string(texto), std::move(*directa)).first->second;
     RefG<PangoLayout> l(pango_layout_new(contexto_));
     pango_layout_set_font_description(l.get(), fuente_.get());
     if (campo_.ajustar) {

@@ -1,5 +1,7 @@
 #include "internal/Glifos.h"
 
+#include <cmath>
+
 namespace ovrin::render::detalle {
 
 TextoCompuesto::TextoCompuesto(RefG<PangoLayout> layout) {
@@ -11,6 +13,12 @@ TextoCompuesto::TextoCompuesto(RefG<PangoLayout> layout) {
         Soltar();
         layout_ = std::move(layout);
     }
+}
+
+TextoCompuesto::TextoCompuesto(cairo_scaled_font_t* fuente, std::vector<cairo_glyph_t> glifos, std::string texto,
+                               std::vector<cairo_text_cluster_t> grupos, double ancho, double alto)
+    : ancho_(ancho), alto_(alto) {
+    tramos_.push_back({cairo_scaled_font_reference(fuente), std::move(glifos), std::move(texto), std::move(grupos)});
 }
 
 TextoCompuesto::~TextoCompuesto() { Soltar(); }
@@ -125,6 +133,83 @@ void LoteGlifos::Vaciar(cairo_t* cr) {
         e.texto.clear();
         e.grupos.clear();
     }
+}
+
+namespace {
+
+// Characters below the Hebrew block: Latin, Greek, Cyrillic and their
+// marks, all left to right and shaped alike by pango and plain harfbuzz.
+constexpr hb_codepoint_t kFinSencillo = 0x0590;
+
+}  // namespace
+
+FormadorDirecto::FormadorDirecto(PangoContext* contexto, const PangoFontDescription* fuente)
+    : fuente_(pango_context_load_font(contexto, fuente)) {
+    if (!fuente_) return;
+    hb_ = pango_font_get_hb_font(fuente_.get());
+    cairo_ = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(fuente_.get()));
+    if (!hb_ || !cairo_) return;
+    hb_font_extents_t ext;
+    hb_font_get_h_extents(hb_, &ext);
+    ascenso_ = static_cast<double>(ext.ascender) / PANGO_SCALE;
+    alto_ = static_cast<double>(ext.ascender - ext.descender) / PANGO_SCALE;
+    buffer_ = hb_buffer_create();
+    // The sample's extents and glyphs must be pango's own.
+    const std::string muestra = "Año 2024: 1.316,61 «Zoë» AVAToWa fi";
+    activo_ = true;
+    std::optional<TextoCompuesto> directo;
+    RefG<PangoLayout> l(pango_layout_new(contexto));
+    pango_layout_set_font_description(l.get(), fuente);
+    pango_layout_set_text(l.get(), muestra.data(), static_cast<int>(muestra.size()));
+    const TextoCompuesto porPango(std::move(l));
+    activo_ = Formar(muestra, directo) && std::abs(directo->Ancho() - porPango.Ancho()) < 0.001 &&
+              std::abs(directo->Alto() - porPango.Alto()) < 0.001;
+}
+
+FormadorDirecto::~FormadorDirecto() {
+    if (buffer_) hb_buffer_destroy(buffer_);
+}
+
+bool FormadorDirecto::Formar(std::string_view texto, std::optional<TextoCompuesto>& destino) const {
+    if (!activo_ || texto.empty() || texto.find('\n') != std::string_view::npos) return false;
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_utf8(buffer_, texto.data(), static_cast<int>(texto.size()), 0, static_cast<int>(texto.size()));
+    unsigned int n = hb_buffer_get_length(buffer_);
+    const hb_glyph_info_t* cps = hb_buffer_get_glyph_infos(buffer_, nullptr);
+    for (unsigned int i = 0; i < n; ++i)
+        if (cps[i].codepoint >= kFinSencillo) return false;
+    hb_buffer_guess_segment_properties(buffer_);
+    hb_buffer_set_flags(buffer_, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(hb_, buffer_, nullptr, 0);
+    n = hb_buffer_get_length(buffer_);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, nullptr);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, nullptr);
+    std::vector<cairo_glyph_t> glifos;
+    std::vector<cairo_text_cluster_t> grupos;
+    glifos.reserve(n);
+    hb_position_t x = 0;
+    for (unsigned int i = 0; i < n; ++i) {
+        // Glyph 0 is the font's missing glyph: pango would fall back.
+        if (info[i].codepoint == 0) return false;
+        glifos.push_back({info[i].codepoint, static_cast<double>(x + pos[i].x_offset) / PANGO_SCALE,
+                          ascenso_ - static_cast<double>(pos[i].y_offset) / PANGO_SCALE});
+        x += pos[i].x_advance;
+        // Glyphs of one cluster share the index of its first byte.
+        if (i == 0 || info[i].cluster != info[i - 1].cluster) grupos.push_back({0, 1});
+        else ++grupos.back().num_glyphs;
+    }
+    if (n == 0 || info[0].cluster != 0) return false;
+    // A cluster's bytes run to the next cluster's first.
+    for (std::size_t g = 0, i = 0; g < grupos.size(); ++g) {
+        const unsigned int inicio = info[i].cluster;
+        i += static_cast<std::size_t>(grupos[g].num_glyphs);
+        const unsigned int fin = i < n ? info[i].cluster : static_cast<unsigned int>(texto.size());
+        if (fin <= inicio) return false;
+        grupos[g].num_bytes = static_cast<int>(fin - inicio);
+    }
+    destino.emplace(cairo_, std::move(glifos), std::string(texto), std::move(grupos), static_cast<double>(x) / PANGO_SCALE,
+                    alto_);
+    return true;
 }
 
 }  // namespace ovrin::render::detalle

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -73,7 +75,12 @@ public:
         for (const informe::Banda* b : Bandas(d))
             for (const informe::Campo& c : b->campos) {
                 const EstiloTexto e = EstiloDe(c, p, tamanoRejilla);
-                campos_.try_emplace(&c, c, e, contexto_.get());
+                RefFuente d = Descripcion(e);
+                char* clave = pango_font_description_to_string(d.get());
+                auto& directo = formadores_[clave];
+                g_free(clave);
+                if (!directo) directo = std::make_unique<FormadorDirecto>(contexto_.get(), d.get());
+                campos_.try_emplace(&c, c, e, contexto_.get(), *directo);
                 if (vistas.insert(e.familia).second)
                     if (auto otra = FamiliaSustituta(contexto_.get(), e.familia))
                         avisos_.push_back("font \"" + e.familia + "\" is not installed; \"" + *otra +
@@ -122,6 +129,7 @@ private:
     cairo_surface_t* superficie_ = nullptr;
     cairo_t* cr_ = nullptr;
     double izquierda_ = 0, arriba_ = 0, derecha_ = 0, linea_ = 0, columna_ = 0;
+    std::map<std::string, std::unique_ptr<FormadorDirecto>> formadores_;  // by font
     std::unordered_map<const informe::Campo*, CampoPdf> campos_;
     std::vector<std::string> avisos_;
     std::vector<std::int64_t> usado_;  // grid columns taken in each row of the band

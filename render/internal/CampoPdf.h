@@ -31,10 +31,14 @@ struct EstiloTexto {
     bool cursiva = false;
 };
 EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla);
+RefFuente Descripcion(const EstiloTexto& estilo);
 
 class CampoPdf {
 public:
-    CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto);
+    // `directo` shapes the field's single lines in its font; it is shared by
+    // the fields of one font and must outlive them.
+    CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto,
+             const FormadorDirecto& directo);
 
     // Shows `texto` in `r` by the field's alignment; one line clipped at the
     // box, or wrapped to its width when the field says so, clipped at its
@@ -50,6 +54,7 @@ private:
     const informe::Campo& campo_;
     PangoContext* contexto_;
     RefFuente fuente_;
+    const FormadorDirecto& directo_;
     Color color_ = kNegro;
     struct HashTexto {
         using is_transparent = void;

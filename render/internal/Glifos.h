@@ -4,8 +4,10 @@
 // the pango layout and go through pango each time.
 #pragma once
 
+#include <hb.h>
 #include <pango/pangocairo.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,9 @@ private:
 class TextoCompuesto {
 public:
     explicit TextoCompuesto(RefG<PangoLayout> layout);
+    // One run already shaped: glyphs from the text's top-left corner.
+    TextoCompuesto(cairo_scaled_font_t* fuente, std::vector<cairo_glyph_t> glifos, std::string texto,
+                   std::vector<cairo_text_cluster_t> grupos, double ancho, double alto);
     TextoCompuesto(TextoCompuesto&&) noexcept = default;
     TextoCompuesto& operator=(TextoCompuesto&&) = delete;
     ~TextoCompuesto();
@@ -72,6 +77,32 @@ private:
 
     bool Tomar(PangoLayout* l);
     void Soltar() noexcept;
+};
+
+// One line of text in one font shaped with harfbuzz straight away, the way
+// pango shapes it, without a layout: a layout costs ten times as much, and
+// most texts of a report are digits and words of a single font. Texts that
+// need more (a character the font lacks, one outside the left-to-right
+// alphabetic scripts) are left to pango.
+class FormadorDirecto {
+public:
+    // Checks itself against a pango layout of a sample text and stays off
+    // when they disagree.
+    FormadorDirecto(PangoContext* contexto, const PangoFontDescription* fuente);
+    FormadorDirecto(const FormadorDirecto&) = delete;
+    FormadorDirecto& operator=(const FormadorDirecto&) = delete;
+    ~FormadorDirecto();
+
+    // false when the text is for pango.
+    bool Formar(std::string_view texto, std::optional<TextoCompuesto>& destino) const;
+
+private:
+    RefG<PangoFont> fuente_;
+    hb_font_t* hb_ = nullptr;           // owned by the font
+    cairo_scaled_font_t* cairo_ = nullptr;  // owned by the font
+    hb_buffer_t* buffer_ = nullptr;
+    double ascenso_ = 0, alto_ = 0;     // points
+    bool activo_ = false;
 };
 
 }  // namespace ovrin::render::detalle
