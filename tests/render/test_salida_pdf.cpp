@@ -93,6 +93,7 @@ TEST(SalidaPdf, CajasAlineacionYRejilla) {
         {"text": "centro", "box": {"x": 0, "y": 20, "width": 60, "height": 6}, "align": "center"},
         {"text": "abajo", "box": {"x": 70, "y": 0, "width": 40, "height": 20}, "valign": "bottom"},
         {"text": "Zoë Müller · ñandú", "box": {"x": 0, "y": 30}},
+        {"text": "Precio 12 € — חדש", "box": {"x": 0, "y": 36}},
         {"text": "rejilla", "row": 12, "column": 32}])");
     auto buscar = [&](const std::string& t) {
         for (const auto& w : p.palabras)
@@ -110,8 +111,10 @@ TEST(SalidaPdf, CajasAlineacionYRejilla) {
     EXPECT_NEAR(abajo.x0, x0 + 70 * kPt, 1.5);
     EXPECT_GT(abajo.y0, y0 + 14 * kPt);
     EXPECT_LT(abajo.y1, y0 + 20.5 * kPt);
-    // UTF-8 shaped and kept as text.
+    // UTF-8 shaped and kept as text: Latin letters straight through
+    // harfbuzz, other scripts through a pango layout.
     for (const char* t : {"Zoë", "Müller", "ñandú"}) EXPECT_NEAR(buscar(t).y0, y0 + 30 * kPt, 3) << t;
+    for (const char* t : {"Precio", "€"}) EXPECT_NEAR(buscar(t).y0, y0 + 36 * kPt, 3) << t;
     // The grid: 64 columns across 128 mm are 2 mm each.
     const Palabra rejilla = buscar("rejilla");
     EXPECT_NEAR(rejilla.x0, x0 + 32 * 2 * kPt, 1.5);
