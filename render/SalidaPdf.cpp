@@ -75,11 +75,11 @@ public:
         for (const informe::Banda* b : Bandas(d))
             for (const informe::Campo& c : b->campos) {
                 const EstiloTexto e = EstiloDe(c, p, tamanoRejilla);
-                RefFuente d = Descripcion(e);
-                char* clave = pango_font_description_to_string(d.get());
+                const RefFuente fuente = Descripcion(e);
+                char* clave = pango_font_description_to_string(fuente.get());
                 auto& directo = formadores_[clave];
                 g_free(clave);
-                if (!directo) directo = std::make_unique<FormadorDirecto>(contexto_.get(), d.get());
+                if (!directo) directo = std::make_unique<FormadorDirecto>(contexto_.get(), fuente.get());
                 campos_.try_emplace(&c, c, e, contexto_.get(), *directo);
                 if (vistas.insert(e.familia).second)
                     if (auto otra = FamiliaSustituta(contexto_.get(), e.familia))
