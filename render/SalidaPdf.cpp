@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -53,7 +55,7 @@ std::vector<const informe::Banda*> Bandas(const Definicion& d) {
 
 class SalidaPdfCairo final : public SalidaPdf {
 public:
-    SalidaPdfCairo(std::ostream& salida, const Definicion& d) : salida_(salida), def_(d), contexto_(CrearContexto()) {
+    SalidaPdfCairo(std::ostream& salida, const Definicion& d) : salida_(salida), contexto_(CrearContexto()) {
         const informe::Pagina& p = d.pagina;
         izquierda_ = p.margenIzquierdo * kPuntosPorMm;
         arriba_ = p.margenArriba * kPuntosPorMm;
@@ -73,7 +75,12 @@ public:
         for (const informe::Banda* b : Bandas(d))
             for (const informe::Campo& c : b->campos) {
                 const EstiloTexto e = EstiloDe(c, p, tamanoRejilla);
-                campos_.try_emplace(&c, c, e, contexto_.get());
+                const RefFuente fuente = Descripcion(e);
+                char* clave = pango_font_description_to_string(fuente.get());
+                auto& directo = formadores_[clave];
+                g_free(clave);
+                if (!directo) directo = std::make_unique<FormadorDirecto>(contexto_.get(), fuente.get());
+                campos_.try_emplace(&c, c, e, contexto_.get(), *directo);
                 if (vistas.insert(e.familia).second)
                     if (auto otra = FamiliaSustituta(contexto_.get(), e.familia))
                         avisos_.push_back("font \"" + e.familia + "\" is not installed; \"" + *otra +
@@ -87,7 +94,10 @@ public:
     }
 
     void InicioPagina(std::int64_t, std::int64_t, std::int64_t) override {
-        if (paginaAbierta_) cairo_show_page(cr_);
+        if (paginaAbierta_) {
+            lote_.Vaciar(cr_);
+            cairo_show_page(cr_);
+        }
         paginaAbierta_ = true;
     }
 
@@ -101,9 +111,13 @@ public:
     void Fin() override {
         if (terminado_) return;
         terminado_ = true;
-        if (paginaAbierta_) cairo_show_page(cr_);
+        if (paginaAbierta_) {
+            lote_.Vaciar(cr_);
+            cairo_show_page(cr_);
+        }
         cairo_surface_finish(superficie_);
-        if (cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS) salida_.setstate(std::ios::badbit);
+        if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS)
+            salida_.setstate(std::ios::badbit);
         salida_.flush();
     }
 
@@ -111,14 +125,17 @@ public:
 
 private:
     std::ostream& salida_;
-    const Definicion& def_;
     RefG<PangoContext> contexto_;
     cairo_surface_t* superficie_ = nullptr;
     cairo_t* cr_ = nullptr;
     double izquierda_ = 0, arriba_ = 0, derecha_ = 0, linea_ = 0, columna_ = 0;
+    std::map<std::string, std::unique_ptr<FormadorDirecto>> formadores_;  // by font
     std::unordered_map<const informe::Campo*, CampoPdf> campos_;
     std::vector<std::string> avisos_;
     std::vector<std::int64_t> usado_;  // grid columns taken in each row of the band
+    // Texts wait here until the page is done; lines, boxes and barcodes go
+    // straight on, so texts lie over them.
+    LoteGlifos lote_;
     bool paginaAbierta_ = false;
     bool terminado_ = false;
 
@@ -177,7 +194,7 @@ private:
         const Rect r = Lugar(c, b, y0);
         if (!c.error && c.barcode.EsHash())
             if (auto s = SimboloDe(c.barcode)) return DibujarSimbolo(*s, *c.campo, campo, r);
-        campo.Texto(cr_, r, c.texto);
+        campo.Texto(cr_, r, c.texto, lote_);
     }
 
     void DibujarSimbolo(const render::Simbolo& s, const informe::Campo& f, const CampoPdf& campo, const Rect& r) {
@@ -185,7 +202,7 @@ private:
         o.frente = campo.Tinta();
         o.fondo = Color{1, 1, 1, 0};
         o.texto = f.textoLegible;
-        if (!f.fuente.familia.empty()) o.fuente = f.fuente.familia;
+        if (!f.tipografia.familia.empty()) o.fuente = f.tipografia.familia;
         Escena e = Componer(s, o, contexto_.get());
         double u = std::min(r.ancho / e.ancho, r.alto / e.alto);
         if (s.lineal) {
@@ -208,7 +225,7 @@ private:
         else if (f.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - alto;
         cairo_save(cr_);
         cairo_translate(cr_, r.x + dx, r.y + dy);
-        Dibujar(cr_, s, e, o, u, false);
+        Dibujar(cr_, s, e, o, u, false, true);
         cairo_restore(cr_);
     }
 };

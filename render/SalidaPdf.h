@@ -24,9 +24,10 @@ public:
 
 // A field with a box is placed by it; one without sits on a character grid
 // of the page's columns and lines at its row and column, as in the text
-// output. The definition must outlive the output; the stream receives each
-// page as it is done and the document is complete after Fin(), whose
-// failures the stream's state shows.
+// output. The definition and the stream must outlive the output; the stream
+// receives each page as it is done and the document is complete after Fin(),
+// whose failures (a stream that fails, a drawing cairo refused) the stream's
+// state shows.
 std::unique_ptr<SalidaPdf> CrearSalidaPdf(std::ostream& salida, const informe::Definicion& definicion);
 
 }  // namespace ovrin::render

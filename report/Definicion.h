@@ -22,7 +22,7 @@ enum class AlineacionVertical { Arriba, Centro, Abajo };
 // "#RRGGBBAA". Text and JSON Lines outputs do not read them.
 
 // A font; members left empty or 0 are taken from the page's font.
-struct Fuente {
+struct Tipografia {
     std::string familia;
     double tamano = 0;  // points
     std::optional<bool> negrita;
@@ -63,7 +63,7 @@ struct Campo {
     // Page layouts. Without a box a field sits on the page's character grid
     // at its row and column.
     std::optional<Caja> caja;
-    Fuente fuente;
+    Tipografia tipografia;
     std::string color;  // "" black
     bool ajustar = false;  // wrap within the box's width; otherwise one line, clipped
     AlineacionVertical vertical = AlineacionVertical::Arriba;
@@ -128,7 +128,7 @@ struct Pagina {
     double ancho = 210, alto = 297;
     double margenArriba = 15, margenDerecho = 15, margenAbajo = 15, margenIzquierdo = 15;
     int columnas = 80;  // character grid across the text area, for fields without a box
-    Fuente fuente;
+    Tipografia tipografia;
 };
 
 struct Definicion {

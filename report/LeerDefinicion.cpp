@@ -9,6 +9,7 @@
 
 #include "Definicion.h"
 #include "JsonDoc.h"
+#include "internal/Lectura.h"
 #include "values/Conversiones.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -22,140 +23,8 @@ ErrorDefinicion::ErrorDefinicion(std::string f, std::size_t l, std::size_t c, st
 
 namespace {
 
-// JSON Pointer escaping of one member name.
-std::string Paso(std::string_view clave) {
-    std::string s = "/";
-    for (char c : clave) {
-        if (c == '~') s += "~0";
-        else if (c == '/') s += "~1";
-        else s += c;
-    }
-    return s;
-}
-
-class Lectura {
-public:
-    explicit Lectura(std::string fichero) : fichero_(std::move(fichero)) {}
-
-    [[noreturn]] void Fallo(const NodoJson& n, const std::string& ruta, std::string mensaje) const {
-        throw ErrorDefinicion(fichero_, n.linea, n.columna, ruta.empty() ? "/" : ruta, std::move(mensaje));
-    }
-
-    // An object whose members are all among `permitidos`.
-    const NodoJson& Objeto(const NodoJson& n, const std::string& ruta,
-                           std::initializer_list<std::string_view> permitidos) const {
-        if (!n.EsObjeto()) Fallo(n, ruta, "expected an object, found " + std::string(NombreTipoJson(n.tipo)));
-        for (const auto& [clave, valor] : n.miembros) {
-            bool conocido = false;
-            for (auto p : permitidos) conocido = conocido || p == clave;
-            if (!conocido) {
-                std::string lista;
-                for (auto p : permitidos) lista += (lista.empty() ? "" : ", ") + std::string(p);
-                Fallo(valor, ruta + Paso(clave), "unknown member \"" + clave + "\" (expected one of: " + lista + ")");
-            }
-        }
-        return n;
-    }
-
-    std::string Texto(const NodoJson& padre, std::string_view clave, const std::string& ruta, std::string defecto = {},
-                      bool requerido = false) const {
-        const NodoJson* n = padre.Miembro(clave);
-        if (!n) {
-            if (requerido) Fallo(padre, ruta, "missing member \"" + std::string(clave) + "\"");
-            return defecto;
-        }
-        if (!n->EsTexto())
-            Fallo(*n, ruta + Paso(clave), "expected a text, found " + std::string(NombreTipoJson(n->tipo)));
-        return n->texto;
-    }
-
-    std::string Formula(const NodoJson& padre, std::string_view clave, const std::string& ruta,
-                        bool requerido = false) const {
-        std::string f = Texto(padre, clave, ruta, {}, requerido);
-        if (requerido && EsTextoEnBlanco(f)) Fallo(*padre.Miembro(clave), ruta + Paso(clave), "the formula is empty");
-        return f;
-    }
-
-    int Entero(const NodoJson& padre, std::string_view clave, const std::string& ruta, int defecto, int minimo,
-               int maximo) const {
-        const NodoJson* n = padre.Miembro(clave);
-        if (!n) return defecto;
-        const std::string r = ruta + Paso(clave);
-        const std::string rango = "expected a whole number from " + std::to_string(minimo) + " to " +
-                                  std::to_string(maximo);
-        if (!n->EsNumero() || n->texto.find('.') != std::string::npos) Fallo(*n, r, rango);
-        long long v = 0;
-        try {
-            v = std::stoll(n->texto);
-        } catch (const std::exception&) {
-            Fallo(*n, r, rango);
-        }
-        if (v < minimo || v > maximo) Fallo(*n, r, rango);
-        return static_cast<int>(v);
-    }
-
-    // A length or a size: a number from `minimo` to `maximo`, decimals allowed.
-    double Decimal(const NodoJson& padre, std::string_view clave, const std::string& ruta, double defecto,
-                   double minimo, double maximo) const {
-        const NodoJson* n = padre.Miembro(clave);
-        if (!n) return defecto;
-        return Decimal(*n, ruta + Paso(clave), minimo, maximo);
-    }
-    double Decimal(const NodoJson& n, const std::string& r, double minimo, double maximo) const {
-        auto texto = [](double v) {
-            std::string t = std::to_string(v);
-            t.erase(t.find_last_not_of('0') + 1);
-            if (t.back() == '.') t.pop_back();
-            return t;
-        };
-        const std::string rango = "expected a number from " + texto(minimo) + " to " + texto(maximo);
-        if (!n.EsNumero()) Fallo(n, r, rango);
-        double v = 0;
-        try {
-            v = std::stod(n.texto);
-        } catch (const std::exception&) {
-            Fallo(n, r, rango);
-        }
-        if (!(v >= minimo && v <= maximo)) Fallo(n, r, rango);
-        return v;
-    }
-
-    // "#RRGGBB" or "#RRGGBBAA".
-    std::string Color(const NodoJson& padre, std::string_view clave, const std::string& ruta, std::string defecto) const {
-        const NodoJson* n = padre.Miembro(clave);
-        if (!n) return defecto;
-        const std::string t = Texto(padre, clave, ruta);
-        bool valido = (t.size() == 7 || t.size() == 9) && t[0] == '#';
-        for (std::size_t i = 1; valido && i < t.size(); ++i) valido = std::isxdigit(static_cast<unsigned char>(t[i])) != 0;
-        if (!valido) Fallo(*n, ruta + Paso(clave), "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
-        return t;
-    }
-
-    bool Logico(const NodoJson& padre, std::string_view clave, const std::string& ruta, bool defecto) const {
-        const NodoJson* n = padre.Miembro(clave);
-        if (!n) return defecto;
-        if (!n->EsLogico()) Fallo(*n, ruta + Paso(clave), "expected true or false");
-        return n->logico;
-    }
-
-    // A JSON scalar as an engine value: numbers from their literal text.
-    Valor Escalar(const NodoJson& n, const std::string& ruta) const {
-        switch (n.tipo) {
-            case NodoJson::Tipo::Nulo: return Valor();
-            case NodoJson::Tipo::Logico: return Valor::Logico(n.logico);
-            case NodoJson::Tipo::Numero: return TextoANumero(n.texto);
-            case NodoJson::Tipo::Texto: return Valor::Texto(n.texto);
-            case NodoJson::Tipo::Lista:
-            case NodoJson::Tipo::Objeto: break;
-        }
-        Fallo(n, ruta, "expected a text, a number, true, false or null");
-    }
-
-    const std::string& Fichero() const { return fichero_; }
-
-private:
-    std::string fichero_;
-};
+using lectura::Lectura;
+using lectura::Paso;
 
 datos::TipoColumna TipoColumnaDe(const Lectura& l, const NodoJson& n, const std::string& ruta) {
     static const std::pair<std::string_view, datos::TipoColumna> kTipos[] = {
@@ -240,64 +109,6 @@ ConsultaDef LeerConsulta(const Lectura& l, const NodoJson& n, const std::string&
     return q;
 }
 
-// Page layouts: lengths in millimetres within these bounds.
-constexpr double kMmMaximo = 10000;
-
-Fuente LeerFuente(const Lectura& l, const NodoJson& n, const std::string& ruta) {
-    l.Objeto(n, ruta, {"family", "size", "bold", "italic"});
-    Fuente f;
-    f.familia = l.Texto(n, "family", ruta);
-    f.tamano = l.Decimal(n, "size", ruta, 0, 1, 500);
-    if (n.Miembro("bold")) f.negrita = l.Logico(n, "bold", ruta, false);
-    if (n.Miembro("italic")) f.cursiva = l.Logico(n, "italic", ruta, false);
-    return f;
-}
-
-Caja LeerCaja(const Lectura& l, const NodoJson& n, const std::string& ruta) {
-    l.Objeto(n, ruta, {"x", "y", "width", "height"});
-    Caja c;
-    c.x = l.Decimal(n, "x", ruta, 0, 0, kMmMaximo);
-    c.y = l.Decimal(n, "y", ruta, 0, 0, kMmMaximo);
-    c.ancho = l.Decimal(n, "width", ruta, 0, 0, kMmMaximo);
-    c.alto = l.Decimal(n, "height", ruta, 0, 0, kMmMaximo);
-    return c;
-}
-
-void LeerDibujos(const Lectura& l, const NodoJson& n, const std::string& ruta, Banda& b) {
-    if (const NodoJson* ls = n.Miembro("lines")) {
-        if (!ls->EsLista()) l.Fallo(*ls, ruta + "/lines", "expected a list of lines");
-        for (std::size_t i = 0; i < ls->elementos.size(); ++i) {
-            const std::string r = ruta + "/lines/" + std::to_string(i);
-            const NodoJson& e = l.Objeto(ls->elementos[i], r, {"x1", "y1", "x2", "y2", "width", "color"});
-            Linea li;
-            li.x1 = l.Decimal(e, "x1", r, 0, 0, kMmMaximo);
-            li.y1 = l.Decimal(e, "y1", r, 0, 0, kMmMaximo);
-            li.x2 = l.Decimal(e, "x2", r, 0, 0, kMmMaximo);
-            li.y2 = l.Decimal(e, "y2", r, 0, 0, kMmMaximo);
-            li.grosor = l.Decimal(e, "width", r, li.grosor, 0.01, 100);
-            li.color = l.Color(e, "color", r, li.color);
-            b.lineas.push_back(li);
-        }
-    }
-    if (const NodoJson* bs = n.Miembro("boxes")) {
-        if (!bs->EsLista()) l.Fallo(*bs, ruta + "/boxes", "expected a list of boxes");
-        for (std::size_t i = 0; i < bs->elementos.size(); ++i) {
-            const std::string r = ruta + "/boxes/" + std::to_string(i);
-            const NodoJson& e =
-                l.Objeto(bs->elementos[i], r, {"x", "y", "width", "height", "lineWidth", "color", "fill"});
-            Recuadro re;
-            re.caja.x = l.Decimal(e, "x", r, 0, 0, kMmMaximo);
-            re.caja.y = l.Decimal(e, "y", r, 0, 0, kMmMaximo);
-            re.caja.ancho = l.Decimal(e, "width", r, 0, 0, kMmMaximo);
-            re.caja.alto = l.Decimal(e, "height", r, 0, 0, kMmMaximo);
-            re.grosor = l.Decimal(e, "lineWidth", r, re.grosor, 0, 100);
-            re.color = l.Color(e, "color", r, re.color);
-            re.relleno = l.Color(e, "fill", r, "");
-            b.recuadros.push_back(re);
-        }
-    }
-}
-
 Campo LeerCampo(const Lectura& l, const NodoJson& n, const std::string& ruta, std::size_t indice) {
     l.Objeto(n, ruta, {"name", "formula", "text", "barcode", "content", "mask", "row", "column", "width", "align", "box",
                        "font", "color", "wrap", "valign", "humanReadable"});
@@ -327,8 +138,8 @@ Campo LeerCampo(const Lectura& l, const NodoJson& n, const std::string& ruta, st
     else if (al == "right") c.alineacion = Alineacion::Derecha;
     else if (al == "center") c.alineacion = Alineacion::Centro;
     else l.Fallo(*n.Miembro("align"), ruta + "/align", "expected left, right or center");
-    if (const NodoJson* b = n.Miembro("box")) c.caja = LeerCaja(l, *b, ruta + "/box");
-    if (const NodoJson* f = n.Miembro("font")) c.fuente = LeerFuente(l, *f, ruta + "/font");
+    if (const NodoJson* b = n.Miembro("box")) c.caja = lectura::LeerCaja(l, *b, ruta + "/box");
+    if (const NodoJson* f = n.Miembro("font")) c.tipografia = lectura::LeerTipografia(l, *f, ruta + "/font");
     c.color = l.Color(n, "color", ruta, "");
     c.ajustar = l.Logico(n, "wrap", ruta, false);
     const std::string va = l.Texto(n, "valign", ruta, "top");
@@ -366,7 +177,7 @@ Banda LeerBanda(const Lectura& l, const NodoJson* n, const std::string& ruta, st
             filas = std::max(filas, b.campos.back().fila + 1);
         }
     }
-    LeerDibujos(l, *n, ruta, b);
+    lectura::LeerDibujos(l, *n, ruta, b);
     b.alto = l.Entero(*n, "height", ruta, std::max(filas, 1), 0, 999);
     if (b.alto < filas) l.Fallo(*n->Miembro("height"), ruta + "/height", "a field's row lies below the band's height");
     return b;
@@ -444,60 +255,6 @@ void LeerCambios(const Lectura& l, const NodoJson& n, Definicion& d) {
     d.cambiosDataVar = lista;
 }
 
-// Paper sizes by name, portrait, in millimetres.
-struct Papel {
-    std::string_view nombre;
-    double ancho, alto;
-};
-constexpr Papel kPapeles[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210},
-                              {"letter", 215.9, 279.4}, {"legal", 215.9, 355.6}};
-
-void LeerPagina(const Lectura& l, const NodoJson& p, Definicion& d) {
-    l.Objeto(p, "/page", {"lines", "size", "width", "height", "orientation", "margins", "columns", "font"});
-    d.lineasPagina = l.Entero(p, "lines", "/page", 66, 1, 100000);
-    Pagina& g = d.pagina;
-    g.definida = p.Miembro("size") || p.Miembro("width") || p.Miembro("height") || p.Miembro("orientation") ||
-                 p.Miembro("margins") || p.Miembro("columns") || p.Miembro("font");
-    if (const NodoJson* t = p.Miembro("size")) {
-        const std::string nombre = l.Texto(p, "size", "/page");
-        bool conocido = false;
-        for (const Papel& papel : kPapeles)
-            if (papel.nombre == nombre) {
-                g.ancho = papel.ancho;
-                g.alto = papel.alto;
-                conocido = true;
-            }
-        if (!conocido) l.Fallo(*t, "/page/size", "expected A3, A4, A5, letter or legal");
-        if (p.Miembro("width") || p.Miembro("height"))
-            l.Fallo(p, "/page", "give the page's \"size\" or its \"width\" and \"height\", not both");
-    }
-    g.ancho = l.Decimal(p, "width", "/page", g.ancho, 10, 5000);
-    g.alto = l.Decimal(p, "height", "/page", g.alto, 10, 5000);
-    const std::string orientacion = l.Texto(p, "orientation", "/page", "portrait");
-    if (orientacion == "landscape") std::swap(g.ancho, g.alto);
-    else if (orientacion != "portrait")
-        l.Fallo(*p.Miembro("orientation"), "/page/orientation", "expected portrait or landscape");
-    if (const NodoJson* m = p.Miembro("margins")) {
-        if (m->EsNumero()) {
-            const double todo = l.Decimal(*m, "/page/margins", 0, 1000);
-            g.margenArriba = g.margenDerecho = g.margenAbajo = g.margenIzquierdo = todo;
-        } else {
-            l.Objeto(*m, "/page/margins", {"top", "right", "bottom", "left"});
-            g.margenArriba = l.Decimal(*m, "top", "/page/margins", g.margenArriba, 0, 1000);
-            g.margenDerecho = l.Decimal(*m, "right", "/page/margins", g.margenDerecho, 0, 1000);
-            g.margenAbajo = l.Decimal(*m, "bottom", "/page/margins", g.margenAbajo, 0, 1000);
-            g.margenIzquierdo = l.Decimal(*m, "left", "/page/margins", g.margenIzquierdo, 0, 1000);
-        }
-    }
-    // Some room must be left to print on.
-    if (g.margenIzquierdo + g.margenDerecho > g.ancho - 5 || g.margenArriba + g.margenAbajo > g.alto - 5) {
-        const NodoJson* m = p.Miembro("margins");
-        l.Fallo(m ? *m : p, m ? "/page/margins" : "/page", "the margins leave less than 5 mm of the page to print on");
-    }
-    g.columnas = l.Entero(p, "columns", "/page", g.columnas, 1, 1000);
-    if (const NodoJson* f = p.Miembro("font")) g.fuente = LeerFuente(l, *f, "/page/font");
-}
-
 void ComprobarGruposDeAcumuladores(const Lectura& l, const NodoJson& raiz, const Definicion& d) {
     for (const auto& a : d.acumuladores) {
         if (a.reinicio != Reinicio::Grupo) continue;
@@ -551,7 +308,7 @@ Definicion LeerDefinicionTexto(std::string_view texto, const std::string& ficher
     d.modo = l.Texto(raiz, "mode", "", "real");
     if (d.modo != "real" && d.modo != "disenador") l.Fallo(*raiz.Miembro("mode"), "/mode", "expected real or disenador");
     d.detectarCircularidad = l.Logico(raiz, "detectCircular", "", false);
-    if (const NodoJson* p = raiz.Miembro("page")) LeerPagina(l, *p, d);
+    if (const NodoJson* p = raiz.Miembro("page")) lectura::LeerPagina(l, *p, d);
     if (const NodoJson* g = raiz.Miembro("groups")) {
         if (!g->EsLista()) l.Fallo(*g, "/groups", "expected a list of groups");
         for (std::size_t i = 0; i < g->elementos.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "Color.h"
 #include "Definicion.h"
+#include "internal/Glifos.h"
 #include "internal/Letras.h"
 
 namespace ovrin::render::detalle {
@@ -30,27 +31,30 @@ struct EstiloTexto {
     bool cursiva = false;
 };
 EstiloTexto EstiloDe(const informe::Campo& c, const informe::Pagina& p, double tamanoRejilla);
+RefFuente Descripcion(const EstiloTexto& estilo);
 
 class CampoPdf {
 public:
-    CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto);
+    // `directo` shapes the field's single lines in its font; it is shared by
+    // the fields of one font and must outlive them.
+    CampoPdf(const informe::Campo& campo, const EstiloTexto& estilo, PangoContext* contexto,
+             const FormadorDirecto& directo);
 
     // Shows `texto` in `r` by the field's alignment; one line clipped at the
     // box, or wrapped to its width when the field says so, clipped at its
     // foot.
-    void Texto(cairo_t* cr, const Rect& r, std::string_view texto);
+    // Texts that need no clipping join `lote`.
+    void Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGlifos& lote);
 
     const Color& Tinta() const noexcept { return color_; }
 
 private:
-    struct Forma {
-        RefG<PangoLayout> layout;
-        double ancho = 0, alto = 0;  // logical extents, points
-    };
+    using Forma = TextoCompuesto;
 
     const informe::Campo& campo_;
     PangoContext* contexto_;
     RefFuente fuente_;
+    const FormadorDirecto& directo_;
     Color color_ = kNegro;
     struct HashTexto {
         using is_transparent = void;

@@ -65,12 +65,27 @@ std::vector<ImagenGris> PaginasPdf(const std::string& fichero, int ppp) {
     return paginas;
 }
 
-ZXing::Results Decodificar(const ImagenGris& img, ZXing::BarcodeFormats formatos) {
-    if (img.ancho == 0) return {};
+namespace {
+
+ZXing::DecodeHints Pistas(ZXing::BarcodeFormats formatos) {
     ZXing::DecodeHints pistas;
     pistas.setFormats(formatos);
     pistas.setTryHarder(true);
-    return ZXing::ReadBarcodes({img.pixeles.data(), img.ancho, img.alto, ZXing::ImageFormat::Lum}, pistas);
+    return pistas;
+}
+
+}  // namespace
+
+ZXing::Results Decodificar(const ImagenGris& img, ZXing::BarcodeFormats formatos) {
+    if (img.ancho == 0) return {};
+    ZXing::Result r = ZXing::ReadBarcode({img.pixeles.data(), img.ancho, img.alto, ZXing::ImageFormat::Lum}, Pistas(formatos));
+    if (!r.isValid()) return {};
+    return {r};
+}
+
+ZXing::Results DecodificarTodos(const ImagenGris& img, ZXing::BarcodeFormats formatos) {
+    if (img.ancho == 0) return {};
+    return ZXing::ReadBarcodes({img.pixeles.data(), img.ancho, img.alto, ZXing::ImageFormat::Lum}, Pistas(formatos));
 }
 
 CarpetaTemporal::CarpetaTemporal() {

@@ -27,8 +27,11 @@ ImagenGris PngGrisDeFichero(const std::string& fichero);
 // the file cannot be rasterised.
 std::vector<ImagenGris> PaginasPdf(const std::string& fichero, int ppp = 150);
 
-// The symbols of the given formats found in the image (every one of them).
+// The symbol of the given formats found in the image: none or one.
 ZXing::Results Decodificar(const ImagenGris& img, ZXing::BarcodeFormats formatos);
+// Every symbol of the given formats in the image. Matrix formats only: the
+// reader's search for several linear symbols fails an assertion of its own.
+ZXing::Results DecodificarTodos(const ImagenGris& img, ZXing::BarcodeFormats formatos);
 
 // A fresh scratch folder, removed with its contents by the destructor.
 class CarpetaTemporal {

@@ -42,6 +42,26 @@ TEST(Definicion, FaultsNameTheirPlace) {
         {"{\"title\": \"\xff\"}", 1, 12, "", "UTF-8"},
         {"{\"bands\": {\"detail\": {\"height\": 1, \"fields\": [{\"text\": \"a\", \"row\": 2}]}}}", 1, 33,
          "/bands/detail/height", "below the band"},
+        // Page layouts.
+        {"{\"page\": {\"size\": \"B5\"}}", 1, 19, "/page/size", "expected A3, A4"},
+        {"{\"page\": {\"size\": \"A4\", \"width\": 100}}", 1, 10, "/page", "not both"},
+        {"{\"page\": {\"width\": 100, \"margins\": 50}}", 1, 36, "/page/margins", "less than 5 mm"},
+        {"{\"page\": {\"width\": 20}}", 1, 10, "/page", "less than 5 mm"},
+        {"{\"page\": {\"margins\": {\"top\": -1}}}", 1, 30, "/page/margins/top", "number from 0 to 1000"},
+        {"{\"page\": {\"orientation\": \"sideways\"}}", 1, 26, "/page/orientation", "portrait or landscape"},
+        {"{\"page\": {\"font\": {\"size\": 0}}}", 1, 28, "/page/font/size", "number from 1 to 500"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"text\": \"a\", \"box\": {\"x\": \"3\"}}]}}}", 1, 61,
+         "/bands/detail/fields/0/box/x", "number"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"text\": \"a\", \"color\": \"red\"}]}}}", 1, 57,
+         "/bands/detail/fields/0/color", "colour"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"text\": \"a\", \"valign\": \"center\"}]}}}", 1, 58,
+         "/bands/detail/fields/0/valign", "top, middle or bottom"},
+        {"{\"bands\": {\"detail\": {\"fields\": [{\"text\": \"a\", \"humanReadable\": true}]}}}", 1, 65,
+         "/bands/detail/fields/0/humanReadable", "barcode fields"},
+        {"{\"bands\": {\"detail\": {\"lines\": [{\"x1\": 0, \"width\": 0}]}}}", 1, 52,
+         "/bands/detail/lines/0/width", "number from 0.01"},
+        {"{\"bands\": {\"detail\": {\"boxes\": [{\"fill\": \"#12345\"}]}}}", 1, 42, "/bands/detail/boxes/0/fill",
+         "colour"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -82,6 +102,46 @@ TEST(Definicion, AGoodDefinitionReadsIntoItsParts) {
     EXPECT_EQ(d.detalleBanda.condicion, "L.X > 0");
     EXPECT_EQ(d.grupos.at(0).pie.campos.at(0).mascara, "@E 99.99");
     EXPECT_FALSE(d.cabeceraPagina.presente);
+    EXPECT_FALSE(d.pagina.definida);
+}
+
+TEST(Definicion, PageLayoutsReadIntoTheirParts) {
+    const Definicion d = LeerDefinicionTexto(R"({
+      "page": {"lines": 40, "size": "A5", "orientation": "landscape", "margins": {"left": 20, "top": 8.5},
+               "font": {"family": "DejaVu Serif", "size": 10.5}},
+      "bands": {"detail": {
+        "lines": [{"x1": 0, "y1": 5, "x2": 100, "y2": 5, "color": "#cccccc"}],
+        "boxes": [{"x": 1, "y": 2, "width": 30, "height": 4, "lineWidth": 0, "fill": "#1a3d6d80"}],
+        "fields": [{"formula": "A", "box": {"x": 10, "y": 1.5, "width": 40}, "font": {"bold": true}, "wrap": true,
+                    "valign": "bottom", "color": "#FF0000"},
+                   {"barcode": "QR", "content": "A", "humanReadable": false}]}}
+    })",
+                                             "r.json", "");
+    EXPECT_TRUE(d.pagina.definida);
+    EXPECT_EQ(d.pagina.ancho, 210);
+    EXPECT_EQ(d.pagina.alto, 148);
+    EXPECT_EQ(d.pagina.margenIzquierdo, 20);
+    EXPECT_EQ(d.pagina.margenArriba, 8.5);
+    EXPECT_EQ(d.pagina.margenDerecho, 15);
+    EXPECT_EQ(d.pagina.tipografia.familia, "DejaVu Serif");
+    EXPECT_EQ(d.pagina.tipografia.tamano, 10.5);
+    const Banda& b = d.detalleBanda;
+    ASSERT_EQ(b.lineas.size(), 1u);
+    EXPECT_EQ(b.lineas[0].x2, 100);
+    EXPECT_EQ(b.lineas[0].color, "#cccccc");
+    ASSERT_EQ(b.recuadros.size(), 1u);
+    EXPECT_EQ(b.recuadros[0].grosor, 0);
+    EXPECT_EQ(b.recuadros[0].relleno, "#1a3d6d80");
+    const Campo& c = b.campos.at(0);
+    ASSERT_TRUE(c.caja);
+    EXPECT_EQ(c.caja->y, 1.5);
+    EXPECT_EQ(c.caja->alto, 0);
+    EXPECT_EQ(c.tipografia.negrita, true);
+    EXPECT_FALSE(c.tipografia.cursiva.has_value());
+    EXPECT_TRUE(c.ajustar);
+    EXPECT_EQ(c.vertical, AlineacionVertical::Abajo);
+    EXPECT_EQ(b.campos.at(1).textoLegible, false);
+    EXPECT_FALSE(b.campos.at(1).caja);
 }
 
 }  // namespace

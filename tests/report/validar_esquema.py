@@ -14,7 +14,9 @@ for ruta in sys.argv[2:]:
         fallos += 1
 # A definition the runner refuses must be refused by the schema as well.
 malas = [{"bands": {"detial": {}}}, {"page": {"lines": 0}},
-         {"bands": {"detail": {"fields": [{"formula": "A", "text": "B"}]}}}]
+         {"bands": {"detail": {"fields": [{"formula": "A", "text": "B"}]}}},
+         {"page": {"size": "B5"}}, {"page": {"size": "A4", "width": 100}},
+         {"bands": {"detail": {"fields": [{"text": "a", "color": "red"}]}}}]
 for m in malas:
     if validador.is_valid(m):
         print("accepted: %s" % json.dumps(m))

@@ -241,7 +241,7 @@ TEST(RunPdf, FacturaDeEjemploImpresa) {
     ASSERT_EQ(imagenes.size(), paginas.size());
     std::vector<std::string> leidos;
     for (const auto& img : imagenes)
-        for (const auto& r : ovrin::prueba::Decodificar(img, ZXing::BarcodeFormat::QRCode)) leidos.push_back(r.text());
+        for (const auto& r : ovrin::prueba::DecodificarTodos(img, ZXing::BarcodeFormat::QRCode)) leidos.push_back(r.text());
     std::vector<std::string> esperados;
     for (const Factura& f : facturas) esperados.push_back(DatosDePago(f));
     EXPECT_EQ(leidos, esperados);
