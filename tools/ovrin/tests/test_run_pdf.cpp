@@ -160,9 +160,9 @@ TEST(RunPdf, FacturaDeEjemploImpresa) {
     CarpetaTemporal t;
     const std::string pdf = t / "facturas.pdf";
     std::string error;
-    ASSERT_EQ(Ovrin("run factura/factura-pdf.json --format pdf -o " + Comillas(pdf), &error), 0) << error;
+    ASSERT_EQ(Ovrin("run casos/factura/factura-pdf.json --format pdf -o " + Comillas(pdf), &error), 0) << error;
     EXPECT_EQ(error, "");
-    const std::vector<Factura> facturas = Facturas("factura/factura.db");
+    const std::vector<Factura> facturas = Facturas("casos/factura/factura.db");
     const std::vector<Pagina> paginas = Palabras(pdf);
     ASSERT_EQ(facturas.size(), 4u);
     ASSERT_FALSE(paginas.empty());
@@ -253,7 +253,7 @@ TEST(RunPdf, FacturaDeEjemploImpresa) {
 // unless errors are allowed.
 TEST(RunPdf, FuenteQueFaltaYBarcodeQueFalla) {
     CarpetaTemporal t;
-    const std::string db = std::filesystem::absolute("factura/factura.db").string();
+    const std::string db = std::filesystem::absolute("casos/factura/factura.db").string();
     std::ofstream(t / "malo.json") << R"({"sources": {"db": {"type": "sqlite", "path": ")" << db << R"("}},
  "detail": {"alias": "L", "sql": "SELECT linea AS N, codigo AS C FROM lineas WHERE factura_id = 3 ORDER BY linea"},
  "page": {"size": "A5", "lines": 30},

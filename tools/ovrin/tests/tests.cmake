@@ -62,6 +62,6 @@ if(TARGET ovrin_lectura_imagen)
   target_link_libraries(test_ovrin_pdf PRIVATE ovrin_lectura_imagen SQLite::SQLite3 GTest::gtest_main)
   target_compile_definitions(test_ovrin_pdf PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
   add_dependencies(test_ovrin_pdf ovrin)
-  gtest_discover_tests(test_ovrin_pdf TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/casos
+  gtest_discover_tests(test_ovrin_pdf TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED factura)
 endif()
