@@ -48,8 +48,8 @@ void CorregirBloques(std::uint8_t* palabras, const DmForma& f) {
 std::string DmCodificarAmplio(std::string_view bytes, bool gs1, int filas, int columnas, DmResultado& r) {
     // 1. Encodation, into room for the largest symbol's codewords too.
     int unlatchOpcional = -1;
-    BufferCorto<std::uint8_t, 2304> almacen(
-        std::max(DmPalabrasEncodadasMaximas(bytes.size()), static_cast<std::size_t>(PalabrasTotales(kDmFormas.back()))));
+    const auto mayorSimbolo = static_cast<std::size_t>(PalabrasTotales(kDmFormas.back()));
+    BufferCorto<std::uint8_t, 2304> almacen(std::max(DmPalabrasEncodadasMaximas(bytes.size()), mayorSimbolo));
     std::uint8_t* palabras = almacen.data();
     int cuenta = DmEncodarEn(bytes, gs1, unlatchOpcional, palabras);
     const bool unlatchFinal = unlatchOpcional >= 0;

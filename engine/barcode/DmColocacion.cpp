@@ -113,7 +113,9 @@ struct DestinoValores {
     std::span<const std::uint8_t> palabras;
     int columnas;
 
-    std::int8_t& Celda(int fila, int columna) noexcept { return mapa[static_cast<std::size_t>(fila * columnas + columna)]; }
+    std::int8_t& Celda(int fila, int columna) noexcept {
+        return mapa[static_cast<std::size_t>(fila * columnas + columna)];
+    }
     bool Libre(int fila, int columna) noexcept { return Celda(fila, columna) == kDmSinAsignar; }
     void Poner(int fila, int columna, int indice, int desplazamiento) noexcept {
         const unsigned palabra =
@@ -162,14 +164,18 @@ struct DestinoFuentes {
     int palabras;
     static constexpr std::uint16_t kLibre = 0xFFFF;
 
-    std::uint16_t& Celda(int fila, int columna) noexcept { return fuente[static_cast<std::size_t>(fila * columnas + columna)]; }
+    std::uint16_t& Celda(int fila, int columna) noexcept {
+        return fuente[static_cast<std::size_t>(fila * columnas + columna)];
+    }
     bool Libre(int fila, int columna) noexcept { return Celda(fila, columna) == kLibre; }
     void Poner(int fila, int columna, int indice, int desplazamiento) noexcept {
         Celda(fila, columna) = indice >= 0 && indice < palabras
                                    ? static_cast<std::uint16_t>(8 * indice + desplazamiento)
                                    : static_cast<std::uint16_t>(8 * palabras);
     }
-    void Oscuro(int fila, int columna) noexcept { Celda(fila, columna) = static_cast<std::uint16_t>(8 * (palabras + 1)); }
+    void Oscuro(int fila, int columna) noexcept {
+        Celda(fila, columna) = static_cast<std::uint16_t>(8 * (palabras + 1));
+    }
 };
 
 // The largest symbol's codewords and its two extra ones fit the 16-bit
@@ -188,7 +194,10 @@ std::vector<std::uint16_t> ConstruirFuentes(const DmForma& f) {
     std::vector<std::uint16_t> simbolo(static_cast<std::size_t>(f.filas * f.columnas));
     RecorrerSimbolo(f.filas, f.columnas, f.regionFilas, f.regionColumnas, [&](int k, int origen) {
         std::uint16_t fuente = origen == kFijoOscuro ? oscuro : claro;
-        if (origen >= 0) fuente = mapa[static_cast<std::size_t>(origen)] == DestinoFuentes::kLibre ? claro : mapa[static_cast<std::size_t>(origen)];
+        if (origen >= 0) {
+            const std::uint16_t colocada = mapa[static_cast<std::size_t>(origen)];
+            fuente = colocada == DestinoFuentes::kLibre ? claro : colocada;
+        }
         simbolo[static_cast<std::size_t>(k)] = fuente;
     });
     return simbolo;
@@ -243,8 +252,8 @@ void DmPintar(const DmForma& forma, const std::uint8_t* palabras, char* celdas) 
     // number, so that each module is one look-up.
     static constexpr auto kCaracteres = [] {
         std::array<std::array<char, 8>, 256> t{};
-        for (int v = 0; v < 256; ++v)
-            for (int k = 0; k < 8; ++k) t[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] = ((v >> k) & 1) ? '1' : '0';
+        for (std::size_t v = 0; v < 256; ++v)
+            for (std::size_t k = 0; k < 8; ++k) t[v][k] = ((v >> k) & 1) ? '1' : '0';
         return t;
     }();
     const std::vector<std::uint16_t>& fuentes = DmFuentes(forma);

@@ -137,6 +137,9 @@ struct Posiciones {
     std::array<int, kEstados> coste;
     std::array<std::uint8_t, kEstados> origen;  // state before | input bytes taken << 4
     std::int16_t cuenta256;
+
+    int& Coste(int estado) noexcept { return coste[static_cast<std::size_t>(estado)]; }
+    std::uint8_t& OrigenDe(int estado) noexcept { return origen[static_cast<std::size_t>(estado)]; }
 };
 constexpr std::uint8_t Origen(int previo, int consumidos) noexcept {
     return static_cast<std::uint8_t>(previo | consumidos << 4);
@@ -222,10 +225,12 @@ int EncodarAscii(std::string_view bytes, bool gs1, std::uint8_t* salida) {
     if (gs1) salida[0] = kFnc1;
     for (int i = n, k = total; i > 0; i -= paso[i]) {
         const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i - paso[i])]);
-        if (paso[i] == 2)
-            salida[--k] = static_cast<std::uint8_t>(130 + 10 * (b - '0') + (bytes[static_cast<std::size_t>(i) - 1] - '0'));
-        else
+        if (paso[i] == 2) {
+            const int segunda = bytes[static_cast<std::size_t>(i - 1)] - '0';
+            salida[--k] = static_cast<std::uint8_t>(130 + 10 * (b - '0') + segunda);
+        } else {
             salida[--k] = gs1 && b == kSeparador ? kFnc1 : static_cast<std::uint8_t>(b + 1);
+        }
     }
     return total;
 }
@@ -245,9 +250,9 @@ template <bool kSaturar>
 void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
     const int n = static_cast<int>(bytes.size());
     auto relajar = [](Posiciones& d, int estado, int coste, std::uint8_t origen) {
-        if (coste < d.coste[static_cast<std::size_t>(estado)]) {
-            d.coste[static_cast<std::size_t>(estado)] = coste;
-            d.origen[static_cast<std::size_t>(estado)] = origen;
+        if (coste < d.Coste(estado)) {
+            d.Coste(estado) = coste;
+            d.OrigenDe(estado) = origen;
         }
     };
     // The states of C40, Text, X12, EDIFACT and Base 256 at i + 1 are
@@ -256,22 +261,22 @@ void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
     // them.
     auto poner = [](Posiciones& d, int estado, int origenCoste, int coste, int previo) {
         const int c = origenCoste + coste;
-        d.coste[static_cast<std::size_t>(estado)] = kSaturar ? std::min(c, kInfinito) : c;
-        d.origen[static_cast<std::size_t>(estado)] = Origen(previo, 1);
+        d.Coste(estado) = kSaturar ? std::min(c, kInfinito) : c;
+        d.OrigenDe(estado) = Origen(previo, 1);
     };
 
     for (int i = 0; i <= n; ++i) {
         Posiciones& aqui = pasos[i];
         // 1. Unlatches to ASCII at this position, then latches from it (ASCII
         //    reaches every position, one byte at a time).
-        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0}) relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(e)] + 1, Origen(e, 0));
+        for (int e : {kC40 + 0, kTexto + 0, kX12 + 0}) relajar(aqui, kAscii, aqui.Coste(e) + 1, Origen(e, 0));
         for (int p = 0; p < 4; ++p)
-            relajar(aqui, kAscii, aqui.coste[static_cast<std::size_t>(kEdifact + p)] + CosteEdifact(p), Origen(kEdifact + p, 0));
-        relajar(aqui, kAscii, aqui.coste[kBase256], Origen(kBase256, 0));
+            relajar(aqui, kAscii, aqui.Coste(kEdifact + p) + CosteEdifact(p), Origen(kEdifact + p, 0));
+        relajar(aqui, kAscii, aqui.Coste(kBase256), Origen(kBase256, 0));
         if (i == n) break;
-        const int c = aqui.coste[kAscii];
+        const int c = aqui.Coste(kAscii);
         for (int e : {kC40 + 0, kTexto + 0, kX12 + 0, kEdifact + 0}) relajar(aqui, e, c + 1, Origen(kAscii, 0));
-        if (c + 2 < aqui.coste[kBase256]) {
+        if (c + 2 < aqui.Coste(kBase256)) {
             relajar(aqui, kBase256, c + 2, Origen(kAscii, 0));
             aqui.cuenta256 = 0;
         }
@@ -284,25 +289,23 @@ void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
             relajar(pasos[i + 2], kAscii, c + 1, Origen(kAscii, 2));
         relajar(siguiente, kAscii, c + (b >= 128 && !fnc1 ? 2 : 1), Origen(kAscii, 1));
         const ClaseByte& clase = kClases[b];
-        for (const int base : {kC40 + 0, kTexto + 0}) {
-            // A GS1 separator is FNC1 in the shift 2 set: two values.
-            const int k = fnc1 ? 2 : base == kTexto ? clase.texto : clase.c40;
+        auto triples = [&](int base, int k) {
             const auto& paso = kPasoTriple[static_cast<std::size_t>(k)];
-            for (int p = 0; p < 3; ++p)
-                poner(siguiente, base + paso[static_cast<std::size_t>(p)].lugar,
-                      aqui.coste[static_cast<std::size_t>(base + p)], paso[static_cast<std::size_t>(p)].coste, base + p);
-        }
-        if (!fnc1 && clase.x12)
-            for (int p = 0; p < 3; ++p)
-                poner(siguiente, kX12 + kPasoTriple[1][static_cast<std::size_t>(p)].lugar,
-                      aqui.coste[static_cast<std::size_t>(kX12 + p)], kPasoTriple[1][static_cast<std::size_t>(p)].coste, kX12 + p);
+            for (int p = 0; p < 3; ++p) {
+                const PasoTriple& t = paso[static_cast<std::size_t>(p)];
+                poner(siguiente, base + t.lugar, aqui.Coste(base + p), t.coste, base + p);
+            }
+        };
+        // A GS1 separator is FNC1 in the shift 2 set: two values.
+        triples(kC40, fnc1 ? 2 : clase.c40);
+        triples(kTexto, fnc1 ? 2 : clase.texto);
+        if (!fnc1 && clase.x12) triples(kX12, 1);
         if (!fnc1 && clase.edifact)
             for (int p = 0; p < 4; ++p)
-                poner(siguiente, kEdifact + (p + 1) % 4, aqui.coste[static_cast<std::size_t>(kEdifact + p)], CosteEdifact(p),
-                      kEdifact + p);
+                poner(siguiente, kEdifact + (p + 1) % 4, aqui.Coste(kEdifact + p), CosteEdifact(p), kEdifact + p);
         if (!fnc1) {
             const int cuenta = aqui.cuenta256 + 1;
-            poner(siguiente, kBase256, aqui.coste[kBase256], 1 + (cuenta == 250 ? 1 : 0), kBase256);
+            poner(siguiente, kBase256, aqui.Coste(kBase256), 1 + (cuenta == 250 ? 1 : 0), kBase256);
             siguiente.cuenta256 = static_cast<std::int16_t>(cuenta);
         }
     }

@@ -220,8 +220,8 @@ Valor TBarcodeUtil::CrearConOpciones(const Valor& contenido, const Valor& tipo, 
             return Error("El contenido no cabe en la version QR " + std::to_string(o.version) + " con nivel " +
                          std::string(NombreNivel(peticion.nivel)) + ".");
     }
-    return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto), barras::FilasComoArray(r.celdas.data(), r.lado),
-                                   4);
+    return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto),
+                                   barras::FilasComoArray(r.celdas.data(), r.lado), 4);
 }
 
 }  // namespace ovrin

@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,55 @@ TEST(DataMatrixOpciones, EverySizeFilledNearlyFullReadsBack) {
         ASSERT_TRUE(l.valida) << opciones << " " << contenido.size();
         EXPECT_EQ(l.bytes, contenido) << opciones;
     }
+}
+
+// Every size read back in each encodation, filled as far as the size takes
+// content that favours it; where a size is too small for an encodation to
+// pay for its latch, the search keeps ASCII and that pair is not counted.
+TEST(DataMatrixOpciones, EverySizeReadsBackInEachEncodationThatFillsIt) {
+    std::string altos;
+    for (int i = 0; i < 64; ++i) altos.push_back(static_cast<char>(0x80 + (i * 37) % 128));
+    const struct {
+        const char* nombre;
+        std::uint8_t latch;  // 0: ASCII only
+        std::string alfabeto;
+    } modos[] = {
+        {"ASCII", 0, "0123456789"},
+        {"C40", 230, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"Text", 239, "abcdefghijklmnopqrstuvwxyz"},
+        {"X12", 238, "A*B>C\r"},
+        {"EDIFACT", 240, "@[]^;<=?"},
+        {"Base 256", 231, altos},
+    };
+    for (const auto& m : modos)
+        for (const Tamano& t : kTamanos) {
+            const std::string opciones = "size=" + std::to_string(t.filas) + "x" + std::to_string(t.columnas);
+            auto contenido = [&](std::size_t n) {
+                std::string c(n, ' ');
+                for (std::size_t i = 0; i < n; ++i) c[i] = m.alfabeto[i % m.alfabeto.size()];
+                return c;
+            };
+            // The longest content that fits: bisection over its length.
+            std::size_t cabe = 0, noCabe = 4000;
+            while (noCabe - cabe > 1) {
+                const std::size_t medio = (cabe + noCabe) / 2;
+                (ErrorDe(Con("DATAMATRIX", contenido(medio), opciones)).empty() ? cabe : noCabe) = medio;
+            }
+            const std::string c = contenido(cabe);
+            int unlatch = -1;
+            const std::vector<std::uint8_t> palabras = barras::DmEncodar(c, false, unlatch);
+            const bool usado =
+                m.latch == 0 ? std::all_of(palabras.begin(), palabras.end(), [](std::uint8_t p) { return p < 230; })
+                             : std::find(palabras.begin(), palabras.end(), m.latch) != palabras.end();
+            if (!usado) {
+                // Only the sizes of 8 data codewords or fewer are too small.
+                EXPECT_LE(barras::DmFormaDe(t.filas, t.columnas)->datos, 8) << m.nombre << " " << opciones;
+                continue;
+            }
+            const prueba::Lectura l = LeerDm(Con("DATAMATRIX", c, opciones));
+            ASSERT_TRUE(l.valida) << m.nombre << " " << opciones << " " << c.size();
+            EXPECT_EQ(l.bytes, c) << m.nombre << " " << opciones;
+        }
 }
 
 TEST(DataMatrixOpciones, EachEncodationIsChosenWhereItIsShortestAndReadsBack) {
