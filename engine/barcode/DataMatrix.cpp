@@ -43,10 +43,11 @@ static_assert(kDmTamanos.back().correccion == kDmCorreccionMaxima);
 // one block.
 constexpr bool TamanosEntreLasFormas() noexcept {
     for (const DmTamano& t : kDmTamanos) {
-        const DmForma* f = DmFormaDe(t.lado, t.lado);
-        if (f == nullptr || f->regionFilas != t.region || f->datos != t.datos || f->correccion != t.correccion ||
-            f->bloques != 1)
-            return false;
+        bool igual = false;
+        for (const DmForma& f : kDmFormas)
+            if (f.filas == t.lado && f.columnas == t.lado)
+                igual = f.regionFilas == t.region && f.datos == t.datos && f.correccion == t.correccion && f.bloques == 1;
+        if (!igual) return false;
     }
     return true;
 }

@@ -245,9 +245,10 @@ constexpr Posiciones kNadie = [] {
 // ASCII at 0 reached. A state nobody reaches costs kInfinito or more, so a
 // step from it never improves a reachable one and no test of reachability is
 // needed; such costs grow by at most four a byte, which kSaturar = false
-// leaves unchecked and kSaturar = true holds at kInfinito.
-template <bool kSaturar>
-void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
+// leaves unchecked and kSaturar = true holds at kInfinito. kGs1 reads byte
+// 29 as FNC1; without it the test leaves the loop.
+template <bool kSaturar, bool kGs1>
+void Buscar(std::string_view bytes, Posiciones* pasos) noexcept {
     const int n = static_cast<int>(bytes.size());
     auto relajar = [](Posiciones& d, int estado, int coste, std::uint8_t origen) {
         if (coste < d.Coste(estado)) {
@@ -283,7 +284,7 @@ void Buscar(std::string_view bytes, bool gs1, Posiciones* pasos) noexcept {
 
         // 2. The byte at i (two digits in ASCII) in each state.
         const auto b = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-        const bool fnc1 = gs1 && b == kSeparador;
+        const bool fnc1 = kGs1 && b == kSeparador;
         Posiciones& siguiente = pasos[i + 1];
         if (i + 1 < n && EsDigito(b) && EsDigito(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) + 1])))
             relajar(pasos[i + 2], kAscii, c + 1, Origen(kAscii, 2));
@@ -344,9 +345,9 @@ int DmEncodarEn(std::string_view bytes, bool gs1, int& unlatchOpcional, std::uin
     pasos[0].coste[kAscii] = 0;
 
     if (n <= kSinDesborde)
-        Buscar<false>(bytes, gs1, pasos);
+        gs1 ? Buscar<false, true>(bytes, pasos) : Buscar<false, false>(bytes, pasos);
     else
-        Buscar<true>(bytes, gs1, pasos);
+        gs1 ? Buscar<true, true>(bytes, pasos) : Buscar<true, false>(bytes, pasos);
 
     // 3. The cheapest way to end: ASCII, Base 256, a closed or padded C40 or
     //    Text group, a closed X12 group (these unlatch unless the symbol

@@ -181,13 +181,13 @@ TEST(QrCodeInterno, CheckCodewordsFromProductTablesMatchTheShiftRegister) {
                             {barras::kCampoDataMatrix, 1, &barras::ProductosDataMatrix}};
     for (const Campo& c : campos)
         for (int e = 1; e <= barras::kGradoMaximoRS; ++e) {
-            std::uint8_t g[barras::kGradoMaximoRS];
-            barras::GeneradorRS(c.campo, e, c.raiz, g);
+            std::vector<std::uint8_t> g(static_cast<std::size_t>(e));
+            barras::GeneradorRS(c.campo, e, c.raiz, g.data());
             for (const int n : {0, 1, 17, 255}) {
                 std::vector<std::uint8_t> datos(static_cast<std::size_t>(n));
                 for (auto& b : datos) b = static_cast<std::uint8_t>(azar());
                 std::vector<std::uint8_t> esperado(static_cast<std::size_t>(e)), obtenido(static_cast<std::size_t>(e));
-                barras::RestoRS(c.campo, datos.data(), n, g, e, esperado.data());
+                barras::RestoRS(c.campo, datos.data(), n, g.data(), e, esperado.data());
                 c.productos(e).Resto(datos.data(), n, obtenido.data());
                 ASSERT_EQ(obtenido, esperado) << "raiz " << c.raiz << ", " << e << " de control, " << n << " datos";
             }
