@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "FuenteDatos.h"
+#include "internal/Lectura.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
@@ -23,16 +24,7 @@ using diagnostico::Clase;
 using diagnostico::Nombres;
 using diagnostico::Uso;
 
-// JSON Pointer escaping of one member name.
-std::string Paso(std::string_view clave) {
-    std::string s = "/";
-    for (char c : clave) {
-        if (c == '~') s += "~0";
-        else if (c == '/') s += "~1";
-        else s += c;
-    }
-    return s;
-}
+using lectura::Paso;
 
 Clase ClaseDeTipo(std::string_view tipo) {
     if (tipo == "text") return Clase::Texto;
