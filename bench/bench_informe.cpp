@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "EjemploFactura.h"
 #include "Definicion.h"
 #include "Ejecutor.h"
 #include "Salida.h"
@@ -29,22 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The example's definition next to a database of `facturas` invoices, made
-// once and kept in the build tree.
-std::string Preparar(std::int64_t facturas) {
-    const fs::path carpeta = fs::path(OVRIN_DATOS_BENCH) / ("facturas_" + std::to_string(facturas));
-    const fs::path db = carpeta / "factura.db";
-    if (!fs::exists(db)) {
-        fs::create_directories(carpeta);
-        const std::string orden = std::string(OVRIN_PYTHON) + " " + OVRIN_EJEMPLO + "/generar.py --invoices " +
-                                  std::to_string(facturas) + " " + (carpeta / "tmp.db").string();
-        if (std::system(orden.c_str()) != 0) return "";
-        fs::rename(carpeta / "tmp.db", db);
-    }
-    fs::copy_file(fs::path(OVRIN_EJEMPLO) / "factura.json", carpeta / "factura.json",
-                  fs::copy_options::overwrite_existing);
-    return (carpeta / "factura.json").string();
-}
+std::string Preparar(std::int64_t facturas) { return ovrin::bench::PrepararFactura(facturas, "factura.json"); }
 
 // The server and the sizes already copied into it, for the whole run.
 ovrin::datos::prueba::ServidorPostgres& Servidor() {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "EjemploFactura.h"
 #include "DibujoBarcode.h"
 #include "Definicion.h"
 #include "Ejecutor.h"
@@ -27,22 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The print layout next to a database of `facturas` invoices, made once and
-// kept in the build tree.
-std::string Preparar(std::int64_t facturas) {
-    const fs::path carpeta = fs::path(OVRIN_DATOS_BENCH) / ("facturas_" + std::to_string(facturas));
-    const fs::path db = carpeta / "factura.db";
-    if (!fs::exists(db)) {
-        fs::create_directories(carpeta);
-        const std::string orden = std::string(OVRIN_PYTHON) + " " + OVRIN_EJEMPLO + "/generar.py --invoices " +
-                                  std::to_string(facturas) + " " + (carpeta / "tmp.db").string();
-        if (std::system(orden.c_str()) != 0) return "";
-        fs::rename(carpeta / "tmp.db", db);
-    }
-    fs::copy_file(fs::path(OVRIN_EJEMPLO) / "factura-pdf.json", carpeta / "factura-pdf.json",
-                  fs::copy_options::overwrite_existing);
-    return (carpeta / "factura-pdf.json").string();
-}
+std::string Preparar(std::int64_t facturas) { return ovrin::bench::PrepararFactura(facturas, "factura-pdf.json"); }
 
 // Takes every band and keeps nothing, but asks for the printed texts as the
 // PDF output does.
