@@ -243,25 +243,7 @@ private:
     bool terminado_ = false;
 };
 
-class FuenteCsv final : public FuenteDatos {
-public:
-    explicit FuenteCsv(std::shared_ptr<const Origen> o) : o_(std::move(o)) {}
-
-    std::unique_ptr<Cursor> Abrir(const Consulta& consulta) override {
-        return std::make_unique<CursorCsv>(o_, consulta);
-    }
-
-    // Reads the header, or the first row when there is none to name the
-    // columns and none are declared.
-    std::vector<std::string> Columnas(const Consulta& consulta) override {
-        return CursorCsv(o_, consulta).Columnas();
-    }
-
-    const std::string& Descripcion() const noexcept override { return o_->descripcion; }
-
-private:
-    std::shared_ptr<const Origen> o_;
-};
+using FuenteCsv = FuenteFichero<CursorCsv, Origen>;
 
 }  // namespace
 

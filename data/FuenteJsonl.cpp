@@ -317,24 +317,7 @@ private:
     bool terminado_ = false;
 };
 
-class FuenteJsonl final : public FuenteDatos {
-public:
-    explicit FuenteJsonl(std::shared_ptr<const Origen> o) : o_(std::move(o)) {}
-
-    std::unique_ptr<Cursor> Abrir(const Consulta& consulta) override {
-        return std::make_unique<CursorJsonl>(o_, consulta);
-    }
-
-    // Reads the first object, and only when no columns are declared.
-    std::vector<std::string> Columnas(const Consulta& consulta) override {
-        return CursorJsonl(o_, consulta).Columnas();
-    }
-
-    const std::string& Descripcion() const noexcept override { return o_->descripcion; }
-
-private:
-    std::shared_ptr<const Origen> o_;
-};
+using FuenteJsonl = FuenteFichero<CursorJsonl, Origen>;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,24 @@ private:
     std::vector<std::size_t> indices_;
     std::vector<Valor> valores_;
     std::vector<std::string> textos_;
+};
+
+// A file source: every query opens a cursor of its own on the shared,
+// read-only description of the file (`Origen`), and the column names are
+// those a fresh cursor finds.
+template <class CursorT, class OrigenT>
+class FuenteFichero final : public FuenteDatos {
+public:
+    explicit FuenteFichero(std::shared_ptr<const OrigenT> o) : o_(std::move(o)) {}
+
+    std::unique_ptr<Cursor> Abrir(const Consulta& consulta) override {
+        return std::make_unique<CursorT>(o_, consulta);
+    }
+    std::vector<std::string> Columnas(const Consulta& consulta) override { return CursorT(o_, consulta).Columnas(); }
+    const std::string& Descripcion() const noexcept override { return o_->descripcion; }
+
+private:
+    std::shared_ptr<const OrigenT> o_;
 };
 
 }  // namespace ovrin::datos::detalle
