@@ -42,6 +42,37 @@ Tamano Girado(const Escena& e, const OpcionesBarcode& o, double u, bool nitido) 
     return o.rotacion == 90 || o.rotacion == 270 ? Tamano{alto, ancho} : Tamano{ancho, alto};
 }
 
+const char* NombreFormato(FormatoImagen f) {
+    return f == FormatoImagen::Png ? "PNG" : f == FormatoImagen::Svg ? "SVG" : "PDF";
+}
+
+// Every format gets the same bound: a vector file's size and drawing time
+// grow with the bars as a bitmap's do with its pixels (a 1 MB Code 128
+// content would be a 230 MB SVG), and cairo cannot draw some of it anyway.
+bool DentroDeLimites(const Tamano& t, FormatoImagen f, std::string& error) {
+    if (t.ancho <= kLadoMaximo && t.alto <= kLadoMaximo && t.ancho * t.alto <= kAreaMaxima) return true;
+    error = "the image would be " + std::to_string(static_cast<long long>(t.ancho)) + " x " +
+            std::to_string(static_cast<long long>(t.alto)) + (f == FormatoImagen::Pdf ? " points" : " pixels") +
+            ", more than a" + (f == FormatoImagen::Svg ? "n " : " ") + NombreFormato(f) + " may have here (" +
+            std::to_string(static_cast<long long>(kLadoMaximo)) + " a side, " +
+            std::to_string(static_cast<long long>(kAreaMaxima)) + " in all)";
+    return false;
+}
+
+// The symbol's own extent, checked before the scene is composed: composing
+// costs time and memory in proportion to the modules.
+bool SimboloDentroDeLimites(const Simbolo& s, double u, FormatoImagen f, std::string& error) {
+    const double ancho = static_cast<double>(s.margenIzquierdo) + s.columnas + s.margenDerecho;
+    const double alto = static_cast<double>(s.margenArriba) + s.filas + s.margenAbajo;
+    const double lado = std::max(ancho, alto);
+    if (lado * u <= kLadoMaximo) return true;
+    error = "the symbol is " + std::to_string(static_cast<long long>(lado)) + " modules across, more than a" +
+            (f == FormatoImagen::Svg ? "n " : " ") + NombreFormato(f) + " may have here at this module size (" +
+            std::to_string(static_cast<long long>(kLadoMaximo)) + (f == FormatoImagen::Pdf ? " points" : " pixels") +
+            " a side)";
+    return false;
+}
+
 cairo_status_t EscribirFlujo(void* flujo, const unsigned char* datos, unsigned int n) {
     auto& f = *static_cast<std::ostream*>(flujo);
     f.write(reinterpret_cast<const char*>(datos), n);
@@ -143,13 +174,7 @@ struct TrabajoPng {
 bool EscribirPng(const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, std::ostream& salida,
                  std::string& error) {
     const Tamano t = Girado(e, o, u, true);
-    if (t.ancho > kLadoMaximo || t.alto > kLadoMaximo || t.ancho * t.alto > kAreaMaxima) {
-        error = "the image would be " + std::to_string(static_cast<long long>(t.ancho)) + " x " +
-                std::to_string(static_cast<long long>(t.alto)) + " pixels, more than a PNG may have here (" +
-                std::to_string(static_cast<long long>(kLadoMaximo)) + " a side, " +
-                std::to_string(static_cast<long long>(kAreaMaxima)) + " in all)";
-        return false;
-    }
+    if (!DentroDeLimites(t, FormatoImagen::Png, error)) return false;
     TrabajoPng w{s, e, o, u, static_cast<int>(t.ancho), static_cast<int>(t.alto), 4, 1, {}};
     if (o.frente.Opaco() && o.fondo.Opaco()) w.canales = o.frente.Gris() && o.fondo.Gris() ? 1 : 3;
     const std::size_t fila = static_cast<std::size_t>(w.ancho) * w.canales;
@@ -174,6 +199,7 @@ bool EscribirPng(const Simbolo& s, const Escena& e, const OpcionesBarcode& o, do
 bool EscribirVectorial(const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, FormatoImagen f,
                        std::ostream& salida, std::string& error) {
     const Tamano t = Girado(e, o, u, false);
+    if (!DentroDeLimites(t, f, error)) return false;
     cairo_surface_t* sup = nullptr;
     if (f == FormatoImagen::Svg) {
         sup = cairo_svg_surface_create_for_stream(EscribirFlujo, &salida, t.ancho, t.alto);
@@ -212,12 +238,13 @@ bool EscribirImagen(const Simbolo& s, const OpcionesBarcode& o, FormatoImagen fo
         error = std::move(fallo);
         return false;
     }
+    const double u = UnidadesPorModulo(o, formato);
+    if (!SimboloDentroDeLimites(s, u, formato, error)) return false;
     auto contexto = detalle::CrearContexto();
     const Escena e = detalle::Componer(s, o, contexto.get());
     if (avisos && e.em > 0)
         if (auto otra = detalle::FamiliaSustituta(contexto.get(), o.fuente))
             avisos->push_back("font \"" + o.fuente + "\" is not installed; \"" + *otra + "\" is used instead");
-    const double u = UnidadesPorModulo(o, formato);
     if (formato == FormatoImagen::Png) return EscribirPng(s, e, o, u, salida, error);
     return EscribirVectorial(s, e, o, u, formato, salida, error);
 }

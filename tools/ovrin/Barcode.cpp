@@ -261,7 +261,18 @@ int ComandoBarcode(const ArgumentosComando& args) {
         std::cerr << "ovrin barcode: the record has no symbol to draw: " << motivo << '\n';
         return 1;
     }
-    if (terminal) std::cout << render::Terminal(*simbolo, *terminal) << std::flush;
+    if (terminal) {
+        // No terminal is that wide, and the drawing would be megabytes of
+        // block characters.
+        constexpr long kColumnasMaximas = 10000;
+        const long columnas = static_cast<long>(simbolo->margenIzquierdo) + simbolo->columnas + simbolo->margenDerecho;
+        if (columnas > kColumnasMaximas) {
+            std::cerr << "ovrin barcode: the symbol is " << columnas << " modules wide, more than a terminal drawing may be ("
+                      << kColumnasMaximas << " columns)\n";
+            return kSalidaUso;
+        }
+        std::cout << render::Terminal(*simbolo, *terminal) << std::flush;
+    }
     for (const Destino& d : destinos) {
         std::ostringstream imagen;
         std::string error;
