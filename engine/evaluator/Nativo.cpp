@@ -65,7 +65,12 @@ TEvaluadorFormulas& TEvaluadorFormulas::LiberarFormasCompiladas() {
     return *this;
 }
 
+std::size_t TEvaluadorFormulas::FormasCompiladas() const noexcept { return nativo_ ? nativo_->porTexto.size() : 0; }
+
 nativo::Almacen& TEvaluadorFormulas::Nativos() {
+    // Only between evaluations: forms in use further up the stack stay put.
+    if (limiteCompilados_ != 0 && profundidad_ == 0 && nativo_ && nativo_->porTexto.size() > limiteCompilados_)
+        LiberarFormasCompiladas();
     nativo::Almacen* a = nativo_.get();
     if (!a || a->clasificaciones != hFormulaPlanCache.get() || a->planes != hExecutablePlanCache.get() ||
         a->constantes != hConstantes.get() || a->numConstantes != hConstantes->Tamano()) {

@@ -95,6 +95,15 @@ public:
     // distinct formulas can be kept small; the caches above keep their
     // entries. Not to be called from inside an evaluation.
     TEvaluadorFormulas& LiberarFormasCompiladas();
+    // Bounds the same store: once it holds forms for more than `n` formula
+    // texts, the next evaluation started from outside frees them all first.
+    // 0, the default, sets no bound.
+    TEvaluadorFormulas& SetLimiteFormasCompiladas(std::size_t n) noexcept {
+        limiteCompilados_ = n;
+        return *this;
+    }
+    // How many formula texts have a native form now.
+    std::size_t FormasCompiladas() const noexcept;
 
     // --- Evaluation entries ------------------------------------------------------
     // Clears `cLastError`, then EvaluarFormula.
@@ -288,6 +297,7 @@ private:
     // for plans handed in from outside and for tests.
     friend void prueba_interna::UsarNativo(TEvaluadorFormulas& evaluador, bool si);
     bool usarNativo_ = true;
+    std::size_t limiteCompilados_ = 0;
     std::unique_ptr<nativo::Almacen> nativo_;
     nativo::Almacen& Nativos();
     nativo::Compilado& Compilar(std::string_view texto);

@@ -138,4 +138,25 @@ TEST(NativoMemoria, LiberarFormasCompiladasNoCambiaRespuestas) {
     for (std::size_t i = 0; i < std::size(formulas); ++i) EXPECT_EQ(Mostrar(ev->Evaluar(T(formulas[i]), vars)), antes[i]);
 }
 
+// A bound keeps a long-lived evaluator fed endless distinct formulas small,
+// and answers stay the same across the moments it frees its forms.
+TEST(NativoMemoria, ElLimiteAcotaLasFormasCompiladas) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    ev->SetLimiteFormasCompiladas(100);
+    const Valor vars = Hash({{"A", N(4)}});
+    std::size_t mayor = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string f = "A * " + std::to_string(i) + " + 1";
+        ASSERT_EQ(Mostrar(ev->Evaluar(T(f), vars)), "N:" + std::to_string(4 * i + 1)) << f;
+        mayor = std::max(mayor, ev->FormasCompiladas());
+    }
+    // Each formula brings a few texts of its own (its operands) before the
+    // next entry frees them.
+    EXPECT_LE(mayor, 110u);
+    ev->SetLimiteFormasCompiladas(0);
+    for (int i = 0; i < 500; ++i) ev->Evaluar(T("A + " + std::to_string(i)), vars);
+    EXPECT_GE(ev->FormasCompiladas(), 500u);
+}
+
 }  // namespace ovrin
