@@ -10,7 +10,7 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "runner/Comprobaciones.h"
 #include "runner/Escenario.h"
-#include "runner/TFakeConectorDatos.h"
+#include "context/TFakeConectorDatos.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
 #include "values/ValorArray.h"

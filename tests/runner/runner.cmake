@@ -1,5 +1,5 @@
-# Console runner frame: the check routines, the failure handler and the
-# in-memory connector (ovrin_runner), the self-check program and their tests.
+# Console runner frame: the check routines and the failure handler
+# (ovrin_runner), the self-check program and their tests.
 # Included from tests/CMakeLists.txt.
 
 # The "Stack:" listing reads routine names and source lines through

@@ -1,7 +1,7 @@
 // TFakeConectorDatos by name: the in-memory connector of the self-check
 // program, so that scripts can build a context over records of their own.
 #include "Enlace.h"
-#include "runner/TFakeConectorDatos.h"
+#include "context/TFakeConectorDatos.h"
 
 namespace ovrin::herramienta {
 

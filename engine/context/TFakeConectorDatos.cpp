@@ -1,4 +1,4 @@
-#include "runner/TFakeConectorDatos.h"
+#include "context/TFakeConectorDatos.h"
 
 namespace ovrin {
 

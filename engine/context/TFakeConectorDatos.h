@@ -1,5 +1,5 @@
-// An in-memory data connector for the self-check program: it hands the
-// context the two records it was built with.
+// An in-memory data connector: it hands the context the two records it was
+// built with. The self-check program and `ovrin script` use it.
 #pragma once
 
 #include <string_view>
