@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comun/Construir.h"
 #include "context/TContextoEjecucion.h"
 #include "evaluator/TEvaluadorFormulas.h"
 #include "values/Conversiones.h"
@@ -16,14 +17,10 @@
 namespace ovrin {
 namespace {
 
-Valor Reg(std::initializer_list<std::pair<std::string_view, Valor>> entradas) {
-    auto h = Crear<ValorHash>();
-    for (const auto& [clave, valor] : entradas) h->Asignar(clave, valor);
-    return Valor::Hash(std::move(h));
-}
+using prueba::N;
+using prueba::Reg;
+using prueba::T;
 
-Valor T(std::string_view s) { return Valor::Texto(s); }
-Valor N(std::int64_t n) { return Valor::Entero(n); }
 Valor Formula(std::string_view f) { return Reg({{"formula", T(f)}}); }
 
 // prefix + decimal digits of n (built by appending: GCC 12 warns falsely on

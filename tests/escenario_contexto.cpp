@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "comun/Construir.h"
 #include "context/TContextoEjecucion.h"
 #include "evaluator/TEvaluadorFormulas.h"
 #include "runner/Comprobaciones.h"
@@ -20,20 +21,11 @@ namespace ovrin {
 
 namespace {
 
-// A record built in the order the entries are listed.
-Valor Reg(std::initializer_list<std::pair<std::string_view, Valor>> entradas) {
-    auto h = Crear<ValorHash>();
-    for (const auto& [clave, valor] : entradas) h->Asignar(clave, valor);
-    return Valor::Hash(std::move(h));
-}
-
-Valor Arr(std::initializer_list<Valor> elementos) {
-    return Valor::Array(Crear<ValorArray>(std::vector<Valor>(elementos)));
-}
-
-Valor T(std::string_view s) { return Valor::Texto(s); }
-Valor N(std::int64_t n) { return Valor::Entero(n); }
-Valor L(bool b) { return Valor::Logico(b); }
+using prueba::L;
+using prueba::N;
+using prueba::Reg;
+using prueba::T;
+constexpr auto& Arr = prueba::Lista;
 Valor Formula(std::string_view f) { return Reg({{"formula", T(f)}}); }
 
 // An entry of a record read exactly, nil when absent.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "comun/Construir.h"
 #include "context/IConectorDatos.h"
 #include "evaluator/IEvaluador.h"
 #include "values/Ayudantes.h"
@@ -22,19 +23,6 @@
 #include "values/ValorHash.h"
 
 namespace ovrin::prueba {
-
-inline Valor Registro(std::initializer_list<std::pair<std::string_view, Valor>> entradas) {
-    auto h = Crear<ValorHash>();
-    for (const auto& [k, v] : entradas) h->Asignar(k, v);
-    return Valor::Hash(std::move(h));
-}
-
-inline Valor Lista(std::initializer_list<Valor> elementos) {
-    return Valor::Array(Crear<ValorArray>(std::vector<Valor>(elementos)));
-}
-
-inline Valor T(std::string_view s) { return Valor::Texto(s); }
-inline Valor N(std::int64_t n) { return Valor::Entero(n); }
 
 class FakeEvaluador : public IEvaluador {
 public:
@@ -219,15 +207,15 @@ private:
 };
 
 // Plan nodes for the fake's plans.
-inline Valor NodoValor(Valor v) { return Registro({{"tipo", T("value")}, {"valor", std::move(v)}}); }
+inline Valor NodoValor(Valor v) { return Hash({{"tipo", T("value")}, {"valor", std::move(v)}}); }
 inline Valor NodoVariable(std::string_view nombre) {
-    return Registro({{"tipo", T("variable")}, {"nombre", T(nombre)}});
+    return Hash({{"tipo", T("variable")}, {"nombre", T(nombre)}});
 }
 inline Valor NodoComparacion(Valor izq, std::string_view op, Valor der) {
-    return Registro({{"tipo", T("comparison")}, {"left", std::move(izq)}, {"operator", T(op)}, {"right", std::move(der)}});
+    return Hash({{"tipo", T("comparison")}, {"left", std::move(izq)}, {"operator", T(op)}, {"right", std::move(der)}});
 }
 inline Valor NodoSi(Valor condicion, Valor si, Valor no) {
-    return Registro({{"tipo", T("if")}, {"condition", std::move(condicion)}, {"true", std::move(si)}, {"false", std::move(no)}});
+    return Hash({{"tipo", T("if")}, {"condition", std::move(condicion)}, {"true", std::move(si)}, {"false", std::move(no)}});
 }
 
 // In-memory connector whose records can be changed by the test.

@@ -11,7 +11,7 @@
 namespace ovrin::prueba {
 namespace {
 
-Valor Acumulador(std::string_view formula) { return Registro({{"formula", T(formula)}}); }
+Valor Acumulador(std::string_view formula) { return Hash({{"formula", T(formula)}}); }
 
 struct Fixture {
     Ref<FakeConector> conector = Crear<FakeConector>();
@@ -20,7 +20,7 @@ struct Fixture {
     Ref<TContextoEjecucion> ctx;
 
     explicit Fixture(Valor acumVars, Ref<FakeEvaluador> e = Crear<FakeEvaluador>()) : evaluador(std::move(e)) {
-        opciones = Registro({{"hAcumVars", std::move(acumVars)}});
+        opciones = Hash({{"hAcumVars", std::move(acumVars)}});
         ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
         ctx->Create();
     }
@@ -37,13 +37,13 @@ struct Fixture {
 TEST(ContextoAcumuladores, PlainPlanAccumulatesEachCall) {
     auto e = Crear<FakeEvaluador>();
     e->planes["LINEAS_FACTURA.TOTAL_LINEA"] = NodoVariable("LINEAS_FACTURA.TOTAL_LINEA");
-    Fixture f(Registro({{"TOTAL_LINEAS", Acumulador("LINEAS_FACTURA.TOTAL_LINEA")}}), e);
+    Fixture f(Hash({{"TOTAL_LINEAS", Acumulador("LINEAS_FACTURA.TOTAL_LINEA")}}), e);
     EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(6).ComoLogico());  // plan usable
     e->manejadores["LINEAS_FACTURA.TOTAL_LINEA"] = [](FakeEvaluador&, const ValorHash&) { return T("no por el plan"); };
     EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.TOTAL_LINEAS").ComoEntero(), 0);
     EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS"), nullptr);
 
-    f.ctx->PushRegistroDetalle(Registro({{"LINEAS_FACTURA.TOTAL_LINEA", TextoANumero("20.5")}}), N(0), N(1),
+    f.ctx->PushRegistroDetalle(Hash({{"LINEAS_FACTURA.TOTAL_LINEA", TextoANumero("20.5")}}), N(0), N(1),
                                Valor(), Valor());
     f.ctx->AcumularDetalle();
     EXPECT_DOUBLE_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoDoble(), 20.5);
@@ -70,8 +70,8 @@ TEST(ContextoAcumuladores, AmountsAreReadFromTheirTextForm) {
         {Valor(), false, 0},
     };
     for (const Caso& c : casos) {
-        Fixture f(Registro({{"A", Acumulador("MONTO")}}));
-        f.Registro1(Registro({{"MONTO", c.monto}}));
+        Fixture f(Hash({{"A", Acumulador("MONTO")}}));
+        f.Registro1(Hash({{"MONTO", c.monto}}));
         const Valor* a = f.Acum("SUM.A");
         ASSERT_EQ(a != nullptr, c.creaEntrada) << ValorAString(c.monto);
         if (a) {
@@ -81,25 +81,25 @@ TEST(ContextoAcumuladores, AmountsAreReadFromTheirTextForm) {
 }
 
 TEST(ContextoAcumuladores, DecimalSumsStayExact) {
-    Fixture f(Registro({{"A", Acumulador("MONTO")}}));
-    for (int i = 0; i < 10; ++i) f.Registro1(Registro({{"MONTO", TextoANumero("0.1")}}));
+    Fixture f(Hash({{"A", Acumulador("MONTO")}}));
+    for (int i = 0; i < 10; ++i) f.Registro1(Hash({{"MONTO", TextoANumero("0.1")}}));
     EXPECT_EQ(f.Acum("SUM.A")->ComoDoble(), 1.0);
     EXPECT_EQ(ValorAString(*f.Acum("SUM.A")), "1");
 }
 
 TEST(ContextoAcumuladores, FailedFormulaAddsNothingAndTheRunGoesOn) {
-    Fixture f(Registro({{"A", Acumulador("NO_EXISTE")}, {"B", Acumulador("MONTO")}}));
-    f.Registro1(Registro({{"MONTO", N(4)}}));
+    Fixture f(Hash({{"A", Acumulador("NO_EXISTE")}, {"B", Acumulador("MONTO")}}));
+    f.Registro1(Hash({{"MONTO", N(4)}}));
     EXPECT_EQ(f.Acum("SUM.A"), nullptr);
     EXPECT_EQ(f.Acum("SUM.B")->ComoEntero(), 4);
 }
 
 TEST(ContextoAcumuladores, SelectiveResetNames) {
-    Fixture f(Registro({{"TOTAL_LINEAS", Acumulador("MONTO")}}));
-    f.Registro1(Registro({{"MONTO", N(7)}}));
+    Fixture f(Hash({{"TOTAL_LINEAS", Acumulador("MONTO")}}));
+    f.Registro1(Hash({{"MONTO", N(7)}}));
     f.ctx->ResetAcumuladoresSeleccionados(Lista({T("TOTAL_LINEAS")}));
     EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 0);
-    f.Registro1(Registro({{"MONTO", N(7)}}));
+    f.Registro1(Hash({{"MONTO", N(7)}}));
     f.ctx->ResetAcumuladoresSeleccionados(Lista({T("SUM.TOTAL_LINEAS")}));
     EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 0);
 
@@ -114,9 +114,9 @@ TEST(ContextoAcumuladores, SelectiveResetNames) {
 }
 
 TEST(ContextoAcumuladores, FirstFullResetIsSkippedWhenAsked) {
-    Fixture f(Registro({}));
+    Fixture f(Hash({}));
     f.opciones.ComoHash().Asignar("lOmitirResetInicialAcumuladores", Valor::Logico(true));
-    f.opciones.ComoHash().Asignar("hAcumuladoresIniciales", Registro({{"SUM.TOTAL_LINEAS", N(5)}}));
+    f.opciones.ComoHash().Asignar("hAcumuladoresIniciales", Hash({{"SUM.TOTAL_LINEAS", N(5)}}));
     f.ctx->Create();
     f.ctx->ResetAcumuladores();
     EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS")->ComoEntero(), 5);
@@ -138,13 +138,13 @@ Valor PlanPorTipo(std::string_view tipo, Valor falso = NodoValor(N(0))) {
 }
 
 Valor Linea(std::string_view tipo, std::int64_t total) {
-    return Registro({{"OMEMQUERY.TIPODOC", T(tipo)}, {"LINEAS_FACTURA.TOTAL_LINEA", N(total)}});
+    return Hash({{"OMEMQUERY.TIPODOC", T(tipo)}, {"LINEAS_FACTURA.TOTAL_LINEA", N(total)}});
 }
 
 TEST(ContextoAcumuladores, SimpleShapeFalseIsZeroLeavesNoEntry) {
     auto e = Crear<FakeEvaluador>();
     e->planes["IF_A"] = PlanPorTipo("A");
-    Fixture f(Registro({{"SOLO_A", Acumulador("IF_A")}}), e);
+    Fixture f(Hash({{"SOLO_A", Acumulador("IF_A")}}), e);
     const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
     EXPECT_TRUE(plan.En(5).ComoLogico());  // conditional
     EXPECT_TRUE(plan.En(8).ComoLogico());  // simple usable
@@ -159,7 +159,7 @@ TEST(ContextoAcumuladores, SimpleShapeFalseIsZeroLeavesNoEntry) {
 TEST(ContextoAcumuladores, SimpleShapeWithOtherFalseBranchIsEvaluated) {
     auto e = Crear<FakeEvaluador>();
     e->planes["IF_A"] = PlanPorTipo("A", NodoValor(N(1)));
-    Fixture f(Registro({{"A_O_UNO", Acumulador("IF_A")}}), e);
+    Fixture f(Hash({{"A_O_UNO", Acumulador("IF_A")}}), e);
     f.Registro1(Linea("B", 10));
     EXPECT_EQ(f.Acum("SUM.A_O_UNO")->ComoEntero(), 1);
 }
@@ -172,7 +172,7 @@ TEST(ContextoAcumuladores, SharedConditionIsEvaluatedOncePerCall) {
         e->planes["IF_A_UNO"] = PlanPorTipo("A", NodoValor(N(1)));
         e->planes["IF_B"] = PlanPorTipo("B");
         if (!simple) e->retirados.insert(IEvaluador::Operacion::CompileSimpleAccumulatorPlan);
-        Fixture f(Registro({{"X", Acumulador("IF_A_TOTAL")}, {"Y", Acumulador("IF_A_UNO")}, {"Z", Acumulador("IF_B")}}),
+        Fixture f(Hash({{"X", Acumulador("IF_A_TOTAL")}, {"Y", Acumulador("IF_A_UNO")}, {"Z", Acumulador("IF_B")}}),
                   e);
         const auto clave = [&](int i) {
             return std::string(f.ctx->aAccumulatorRuntimePlans->En(i).ComoArray().En(4).ComoTexto());
@@ -211,8 +211,8 @@ TEST(ContextoAcumuladores, ConditionTruthUsesTheContextsWordLists) {
     for (const Caso& c : casos) {
         auto e = Crear<FakeEvaluador>();
         e->planes["SI_COND"] = NodoSi(NodoVariable("COND"), NodoValor(N(1)), NodoValor(N(0)));
-        Fixture f(Registro({{"A", Acumulador("SI_COND")}}), e);
-        f.Registro1(Registro({{"COND", c.condicion}}));
+        Fixture f(Hash({{"A", Acumulador("SI_COND")}}), e);
+        f.Registro1(Hash({{"COND", c.condicion}}));
         EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), c.cumple ? 1 : 0) << ValorAString(c.condicion);
     }
 }
@@ -220,7 +220,7 @@ TEST(ContextoAcumuladores, ConditionTruthUsesTheContextsWordLists) {
 TEST(ContextoAcumuladores, PlanCacheIsKeptAcrossCreateAndEmptiedBySetEvaluador) {
     auto e = Crear<FakeEvaluador>();
     e->planes["IF_A"] = PlanPorTipo("A");
-    Fixture f(Registro({{"A", Acumulador("IF_A")}, {"B", Acumulador("IF_A")}}), e);
+    Fixture f(Hash({{"A", Acumulador("IF_A")}, {"B", Acumulador("IF_A")}}), e);
     EXPECT_EQ(e->compilaciones, 1);  // one compilation per distinct text
     f.ctx->Create();
     EXPECT_EQ(e->compilaciones, 1);
@@ -230,7 +230,7 @@ TEST(ContextoAcumuladores, PlanCacheIsKeptAcrossCreateAndEmptiedBySetEvaluador) 
     const Valor sinPlan = f.ctx->hAccumulatorFormulaPlans->Obtener("IF_A");
     EXPECT_TRUE(sinPlan.EsHash());
 
-    Fixture g(Registro({{"A", Acumulador("SIN_PLAN")}}));
+    Fixture g(Hash({{"A", Acumulador("SIN_PLAN")}}));
     EXPECT_FALSE(g.ctx->hAccumulatorFormulaPlans->Obtener("SIN_PLAN").ComoLogico());
 }
 
@@ -241,9 +241,9 @@ TEST(ContextoAcumuladores, LighterSetWhenTheCacheIsInvalid) {
         return u ? *u : ev.Error("[Variable no encontrada: U]");
     };
     e->manejadores["5"] = [](FakeEvaluador&, const ValorHash&) { return N(5); };
-    Fixture f(Registro({{"A", Acumulador("U")}}), e);
-    f.opciones.ComoHash().Asignar("hUserVars", Registro({{"U", Acumulador("5")}}));
-    f.ctx->PushRegistroDetalle(Registro({}), N(0), N(1), Valor(), Valor());
+    Fixture f(Hash({{"A", Acumulador("U")}}), e);
+    f.opciones.ComoHash().Asignar("hUserVars", Hash({{"U", Acumulador("5")}}));
+    f.ctx->PushRegistroDetalle(Hash({}), N(0), N(1), Valor(), Valor());
     f.ctx->AcumularDetalle();  // cache invalid: only "VAR.U" is there
     EXPECT_EQ(f.Acum("SUM.A"), nullptr);
     f.ctx->GetVariables();
@@ -257,7 +257,7 @@ TEST(ContextoAcumuladores, WithoutOptionalOperationsEveryFormulaIsEvaluated) {
     e->manejadores["IF_A"] = [](FakeEvaluador&, const ValorHash& v) {
         return v.Obtener("OMEMQUERY.TIPODOC").ComoTexto() == "A" ? v.Obtener("LINEAS_FACTURA.TOTAL_LINEA") : N(0);
     };
-    Fixture f(Registro({{"A", Acumulador("IF_A")}}), e);
+    Fixture f(Hash({{"A", Acumulador("IF_A")}}), e);
     EXPECT_EQ(e->compilaciones, 0);
     EXPECT_FALSE(f.ctx->hAccumulatorFormulaPlans->Obtener("IF_A").ComoLogico());
     f.Registro1(Linea("B", 10));
@@ -290,7 +290,7 @@ TEST(ContextoAcumuladores, EachWithdrawnOperationFallsBackToTheNextPath) {
         e->manejadores["IF_A"] = [](FakeEvaluador&, const ValorHash& v) {
             return v.Obtener("OMEMQUERY.TIPODOC").ComoTexto() == "A" ? v.Obtener("LINEAS_FACTURA.TOTAL_LINEA") : N(0);
         };
-        Fixture f(Registro({{"A", Acumulador("IF_A")}}), e);
+        Fixture f(Hash({{"A", Acumulador("IF_A")}}), e);
         const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
         const int i = static_cast<int>(c.retirada);
         EXPECT_EQ(plan.En(6).ComoLogico(), c.planUsable) << i;
@@ -306,7 +306,7 @@ TEST(ContextoAcumuladores, EachWithdrawnOperationFallsBackToTheNextPath) {
 // A formula without a plan: the first preparation keeps the evaluator's
 // answer, later ones find the cache's false.
 TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
-    Fixture f(Registro({{"A", Acumulador("SIN_PLAN")}, {"B", Acumulador("SIN_PLAN")}}));
+    Fixture f(Hash({{"A", Acumulador("SIN_PLAN")}, {"B", Acumulador("SIN_PLAN")}}));
     EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsNil());
     const Valor cacheado = f.ctx->aAccumulatorRuntimePlans->En(2).ComoArray().En(3);
     ASSERT_TRUE(cacheado.EsLogico());
@@ -320,8 +320,8 @@ TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
 TEST(ContextoAcumuladores, FailureMidwayStillInvalidatesTheVariableSet) {
     auto e = Crear<FakeEvaluador>();
     e->manejadores["FALLA"] = [](FakeEvaluador&, const ValorHash&) -> Valor { throw std::runtime_error("fallo"); };
-    Fixture f(Registro({{"A", Acumulador("MONTO")}, {"B", Acumulador("FALLA")}}), e);
-    f.ctx->PushRegistroDetalle(Registro({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
+    Fixture f(Hash({{"A", Acumulador("MONTO")}, {"B", Acumulador("FALLA")}}), e);
+    f.ctx->PushRegistroDetalle(Hash({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
     EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.A").ComoEntero(), 0);
     EXPECT_THROW(f.ctx->AcumularDetalle(), std::runtime_error);
     EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 3);
@@ -330,9 +330,9 @@ TEST(ContextoAcumuladores, FailureMidwayStillInvalidatesTheVariableSet) {
 
 TEST(ContextoAcumuladores, WithoutEvaluatorNothingHappens) {
     auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
-                                         Registro({{"hAcumVars", Registro({{"A", Acumulador("MONTO")}})}}));
+                                         Hash({{"hAcumVars", Hash({{"A", Acumulador("MONTO")}})}}));
     ctx->PrepareAccumulatorRuntimePlans();
-    ctx->PushRegistroDetalle(Registro({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
+    ctx->PushRegistroDetalle(Hash({{"MONTO", N(3)}}), N(0), N(1), Valor(), Valor());
     const Valor antes = ctx->GetVariables();
     ctx->AcumularDetalle();
     EXPECT_TRUE(ctx->GetAcumuladores().ComoHash().Vacio());

@@ -40,7 +40,7 @@ TEST(ContextoCiclo, CreateSetsStartingPageFromOptionsClampedToOne) {
 
 TEST(ContextoCiclo, CreateRefusesWithoutCollaboratorsAndChangesNothing) {
     Fixture f;
-    auto sinConector = Crear<TContextoEjecucion>(nullptr, f.evaluador, Registro({{"nPaginaActualRuntime", N(4)}}));
+    auto sinConector = Crear<TContextoEjecucion>(nullptr, f.evaluador, Hash({{"nPaginaActualRuntime", N(4)}}));
     EXPECT_EQ(sinConector->Create(), nullptr);
     EXPECT_FALSE(sinConector->lCreated);
     EXPECT_EQ(sinConector->nPaginaActual, 1);
@@ -53,13 +53,13 @@ TEST(ContextoCiclo, CreateRefusesWithoutCollaboratorsAndChangesNothing) {
 
 TEST(ContextoCiclo, NonNumberPageOptionIsAnUnhandledFailure) {
     Fixture f;
-    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Registro({{"nPaginaActualRuntime", T("2")}}));
+    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Hash({{"nPaginaActualRuntime", T("2")}}));
     EXPECT_THROW(ctx->Create(), ErrorOvrin);
 }
 
 TEST(ContextoCiclo, OptionsRecordIsSharedWithTheEvaluatorAndNonRecordsBecomeEmpty) {
     Fixture f;
-    Valor opciones = Registro({{"modoEjecucion", T("real")}});
+    Valor opciones = Hash({{"modoEjecucion", T("real")}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
     EXPECT_TRUE(f.evaluador->opciones.MismaInstancia(opciones));
@@ -90,10 +90,10 @@ TEST(ContextoCiclo, TotalPagesKnownOnlyWhenAbsentOrExactlyTrue) {
 
 TEST(ContextoCiclo, StateRecordCarriesPositionAndPaginationInOrder) {
     Fixture f;
-    Valor porClave = Registro({{"A-1", Registro({{"aPaginas", Lista({N(1), N(2)})}})}});
-    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Registro({{"hPaginacionPorClaveRuntime", porClave}}));
+    Valor porClave = Hash({{"A-1", Hash({{"aPaginas", Lista({N(1), N(2)})}})}});
+    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Hash({{"hPaginacionPorClaveRuntime", porClave}}));
     ctx->Create();
-    Valor anterior = Registro({{"X", N(1)}});
+    Valor anterior = Hash({{"X", N(1)}});
     ctx->PushRegistroDetalle(Valor::NuevoHash(), N(3), N(9), anterior, Valor());
     const ValorHash& estado = f.evaluador->Estado();
     std::vector<std::string> claves;
@@ -110,7 +110,7 @@ TEST(ContextoCiclo, StateRecordCarriesPositionAndPaginationInOrder) {
 
 TEST(ContextoCiclo, StateIsWrittenOnlyWhenChangedAndTemporaryStateIsUndoneNextTime) {
     Fixture f;
-    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Registro({{"nTotalPaginasRuntime", N(5)}}));
+    auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, Hash({{"nTotalPaginasRuntime", N(5)}}));
     ctx->Create();
     const std::size_t tras = f.evaluador->estados.size();
     ctx->SincronizarEstadoEvaluador();
@@ -118,7 +118,7 @@ TEST(ContextoCiclo, StateIsWrittenOnlyWhenChangedAndTemporaryStateIsUndoneNextTi
     ctx->EvaluarFormula(T("1"));
     EXPECT_EQ(f.evaluador->estados.size(), tras);
 
-    ctx->SincronizarEstadoEvaluador(Registro({{"lLastPageDisponible", Valor::Logico(false)}, {"nPaginaActual", N(4)}}));
+    ctx->SincronizarEstadoEvaluador(Hash({{"lLastPageDisponible", Valor::Logico(false)}, {"nPaginaActual", N(4)}}));
     ASSERT_EQ(f.evaluador->estados.size(), tras + 1);
     const ValorHash& temporal = f.evaluador->Estado();
     EXPECT_EQ(temporal.Obtener("nPaginaActual").ComoEntero(), 4);  // replaced in place
@@ -196,7 +196,7 @@ TEST(ContextoCiclo, ProgressCallbacksStopOnlyOnLogicalFalse) {
 
 TEST(ContextoCiclo, EndReleasesEverythingAndLeavesTheFallbacks) {
     Fixture f;
-    Valor opciones = Registro({{"nPaginaActualRuntime", N(3)}});
+    Valor opciones = Hash({{"nPaginaActualRuntime", N(3)}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
     ctx->AddAviso(T("aviso"));
@@ -214,12 +214,12 @@ TEST(ContextoCiclo, EndReleasesEverythingAndLeavesTheFallbacks) {
 
 TEST(ContextoCiclo, StartingAccumulatorsAreTheCallersRecordUntilAFullReset) {
     Fixture f;
-    Valor iniciales = Registro({{"SUM.TOTAL_LINEAS", N(5)}});
-    Valor opciones = Registro({{"hAcumuladoresIniciales", iniciales},
-                               {"hAcumVars", Registro({{"TOTAL_LINEAS", Registro({{"formula", T("IMPORTE")}})}})}});
+    Valor iniciales = Hash({{"SUM.TOTAL_LINEAS", N(5)}});
+    Valor opciones = Hash({{"hAcumuladoresIniciales", iniciales},
+                               {"hAcumVars", Hash({{"TOTAL_LINEAS", Hash({{"formula", T("IMPORTE")}})}})}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
-    ctx->PushRegistroDetalle(Registro({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
+    ctx->PushRegistroDetalle(Hash({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
     ctx->AcumularDetalle();
     EXPECT_EQ(iniciales.ComoHash().Obtener("SUM.TOTAL_LINEAS").ComoEntero(), 8);
     ctx->ResetAcumuladores();
@@ -230,8 +230,8 @@ TEST(ContextoCiclo, StartingAccumulatorsAreTheCallersRecordUntilAFullReset) {
 
 TEST(ContextoCiclo, ContinuationsOptionIsCopiedDeeplyAtCreate) {
     Fixture f;
-    Valor interna = Registro({{"nRegistro", N(3)}, {"nLinea", N(1)}});
-    Valor opciones = Registro({{"hContinuacionesTabla", Registro({{"T1", interna}})}});
+    Valor interna = Hash({{"nRegistro", N(3)}, {"nLinea", N(1)}});
+    Valor opciones = Hash({{"hContinuacionesTabla", Hash({{"T1", interna}})}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
     interna.ComoHash().Asignar("nRegistro", N(99));
@@ -240,17 +240,17 @@ TEST(ContextoCiclo, ContinuationsOptionIsCopiedDeeplyAtCreate) {
 
 TEST(ContextoCiclo, SetEvaluadorDropsAccumulatorPlansUntilTheNextCreate) {
     Fixture f;
-    Valor opciones = Registro({{"hAcumVars", Registro({{"TOTAL", Registro({{"formula", T("IMPORTE")}})}})}});
+    Valor opciones = Hash({{"hAcumVars", Hash({{"TOTAL", Hash({{"formula", T("IMPORTE")}})}})}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
-    ctx->PushRegistroDetalle(Registro({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
+    ctx->PushRegistroDetalle(Hash({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
     auto otro = Crear<FakeEvaluador>();
     ctx->SetEvaluador(otro);
     EXPECT_TRUE(otro->opciones.MismaInstancia(opciones));
     ctx->AcumularDetalle();
     EXPECT_FALSE(ctx->GetAcumuladores().ComoHash().Contiene("SUM.TOTAL"));
     ctx->Create();
-    ctx->PushRegistroDetalle(Registro({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
+    ctx->PushRegistroDetalle(Hash({{"IMPORTE", N(3)}}), N(0), N(1), Valor(), Valor());
     ctx->AcumularDetalle();
     EXPECT_EQ(ctx->GetAcumuladores().ComoHash().Obtener("SUM.TOTAL").ComoEntero(), 3);
 }
@@ -259,7 +259,7 @@ TEST(ContextoCiclo, SetOpcionesDropsRuntimePlansButKeepsThePlanCache) {
     Fixture f;
     const Valor plan = NodoVariable("IMPORTE");
     f.evaluador->planes["IMPORTE"] = plan;
-    Valor opciones = Registro({{"hAcumVars", Registro({{"TOTAL", Registro({{"formula", T("IMPORTE")}})}})}});
+    Valor opciones = Hash({{"hAcumVars", Hash({{"TOTAL", Hash({{"formula", T("IMPORTE")}})}})}});
     auto ctx = Crear<TContextoEjecucion>(f.conector, f.evaluador, opciones);
     ctx->Create();
     EXPECT_EQ(f.evaluador->compilaciones, 1);

@@ -11,7 +11,7 @@ namespace {
 struct Fixture {
     Ref<FakeConector> conector = Crear<FakeConector>();
     Ref<FakeEvaluador> evaluador = Crear<FakeEvaluador>();
-    Valor opciones = Registro({{"nRegistroBase", N(10)}});
+    Valor opciones = Hash({{"nRegistroBase", N(10)}});
     Ref<TContextoEjecucion> ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
     Fixture() { ctx->Create(); }
 };
@@ -39,7 +39,7 @@ TEST(ContextoDetalle, PageChangeInvalidatesUserVariablesComputedFromPage) {
     f.evaluador->manejadores["Page()"] = [](FakeEvaluador& e, const ValorHash&) {
         return e.Estado().Obtener("nPaginaActual");
     };
-    f.opciones.ComoHash().Asignar("hUserVars", Registro({{"PAGINA", Registro({{"formula", T("Page()")}})}}));
+    f.opciones.ComoHash().Asignar("hUserVars", Hash({{"PAGINA", Hash({{"formula", T("Page()")}})}}));
     f.ctx->SetEstadoPagina(N(2), N(5));
     EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("PAGINA").ComoEntero(), 2);
     f.ctx->SetEstadoPagina(N(3), N(5));
@@ -48,9 +48,9 @@ TEST(ContextoDetalle, PageChangeInvalidatesUserVariablesComputedFromPage) {
 
 TEST(ContextoDetalle, PushAndPopDetailRecord) {
     Fixture f;
-    Valor anterior = Registro({{"LINEAS_FACTURA.CODCLI", T("C001")}});
-    Valor siguiente = Registro({{"LINEAS_FACTURA.CODCLI", T("C003")}});
-    f.ctx->PushRegistroDetalle(Registro({{"LINEAS_FACTURA.CODCLI", T("C002")}}), N(11), N(20), anterior, siguiente);
+    Valor anterior = Hash({{"LINEAS_FACTURA.CODCLI", T("C001")}});
+    Valor siguiente = Hash({{"LINEAS_FACTURA.CODCLI", T("C003")}});
+    f.ctx->PushRegistroDetalle(Hash({{"LINEAS_FACTURA.CODCLI", T("C002")}}), N(11), N(20), anterior, siguiente);
     const ValorHash& estado = f.evaluador->Estado();
     EXPECT_EQ(estado.Obtener("nIndiceRegistro").ComoEntero(), 11);
     EXPECT_EQ(estado.Obtener("nTotalRegistros").ComoEntero(), 20);

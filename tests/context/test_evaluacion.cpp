@@ -16,9 +16,9 @@ struct Fixture {
     Ref<TContextoEjecucion> ctx;
 
     explicit Fixture(Ref<FakeEvaluador> e = Crear<FakeEvaluador>()) : evaluador(std::move(e)) {
-        conector->variables = Registro({{"TOTAL", N(100)}, {"SI", Valor::Logico(true)}});
+        conector->variables = Hash({{"TOTAL", N(100)}, {"SI", Valor::Logico(true)}});
         // A user variable that fails on every assembly, leaving the last error set.
-        Valor opciones = Registro({{"hUserVars", Registro({{"AUX", Registro({{"formula", T("NO_EXISTE")}})}})}});
+        Valor opciones = Hash({{"hUserVars", Hash({{"AUX", Hash({{"formula", T("NO_EXISTE")}})}})}});
         ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
         ctx->Create();
     }
@@ -41,7 +41,7 @@ TEST(ContextoEvaluacion, ValidResultsDoNotInheritTheAssemblyError) {
     EXPECT_EQ(En(r, "cError").ComoTexto(), "");
 
     f.ctx->PushVariablesLocales(Valor());  // assemble again inside the condition
-    const Valor c = f.ctx->EvaluarCondicionConEstado(T("SI"), Registro({{"lLastPageDisponible", Valor::Logico(false)}}));
+    const Valor c = f.ctx->EvaluarCondicionConEstado(T("SI"), Hash({{"lLastPageDisponible", Valor::Logico(false)}}));
     EXPECT_EQ(Claves(c), (std::vector<std::string>{"lVisible", "cMotivo", "lError", "cError"}));
     EXPECT_TRUE(En(c, "lVisible").ComoLogico());
     EXPECT_FALSE(En(c, "lError").ComoLogico());
@@ -68,7 +68,7 @@ TEST(ContextoEvaluacion, FailedFormulaReportsTheErrorAndAddsOneWarning) {
 TEST(ContextoEvaluacion, FailedConditionIsInvalidNeverVisibleAndWarnsNothing) {
     Fixture f;
     const Valor r = f.ctx->EvaluarCondicionConEstado(T("CAMPO_QUE_NO_EXISTE"),
-                                                     Registro({{"lLastPageDisponible", Valor::Logico(false)}}));
+                                                     Hash({{"lLastPageDisponible", Valor::Logico(false)}}));
     EXPECT_TRUE(En(r, "lError").ComoLogico());
     EXPECT_FALSE(En(r, "lVisible").ComoLogico());
     EXPECT_EQ(En(r, "cMotivo").ComoTexto(), "condicion no valida");
@@ -83,7 +83,7 @@ TEST(ContextoEvaluacion, TemporaryStateHoldsForOneEvaluationOnly) {
         const Valor* d = e.Estado().Buscar(std::string_view("lLastPageDisponible"));
         return Valor::Logico(!(d && !d->ComoLogico()));
     };
-    const Valor temporal = Registro({{"lLastPageDisponible", Valor::Logico(false)}});
+    const Valor temporal = Hash({{"lLastPageDisponible", Valor::Logico(false)}});
     EXPECT_FALSE(f.ctx->CumpleCondicionConEstado(T("LastPage()"), temporal));
     EXPECT_TRUE(f.ctx->CumpleCondicion(T("LastPage()")));
     const Valor r = f.ctx->EvaluarCondicionConEstado(T("LastPage()"), temporal);
@@ -97,7 +97,7 @@ TEST(ContextoEvaluacion, StateIsRestoredWhenAFailureEscapesTheEvaluator) {
     Fixture f;
     f.evaluador->fallarEnCondicion = true;
     EXPECT_THROW(
-        f.ctx->EvaluarCondicionConEstado(T("X"), Registro({{"lLastPageDisponible", Valor::Logico(false)}})),
+        f.ctx->EvaluarCondicionConEstado(T("X"), Hash({{"lLastPageDisponible", Valor::Logico(false)}})),
         std::runtime_error);
     EXPECT_FALSE(f.evaluador->Estado().Contiene("lLastPageDisponible"));
     EXPECT_TRUE(f.ctx->lEvaluatorStateSynchronized);
@@ -162,7 +162,7 @@ TEST(ContextoEvaluacion, NoEvaluatorFallbacks) {
     EXPECT_EQ(ctx->EvaluarTexto(T("1 + 1")).ComoTexto(), "1 + 1");
     EXPECT_EQ(ctx->EvaluarPlanFormula(NodoValor(N(1)), T("1 + 1")).ComoTexto(), "1 + 1");
     EXPECT_TRUE(ctx->CumpleCondicion(T(".F.")));
-    EXPECT_TRUE(ctx->CumpleCondicionConEstado(T(".F."), Registro({})));
+    EXPECT_TRUE(ctx->CumpleCondicionConEstado(T(".F."), Hash({})));
     EXPECT_TRUE(ctx->CompilarPlanFormula(T("1")).EsNil());
     const Valor c = ctx->EvaluarCondicion(T(".F."));
     EXPECT_TRUE(En(c, "lVisible").ComoLogico());

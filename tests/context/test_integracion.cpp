@@ -10,7 +10,7 @@
 namespace ovrin::prueba {
 namespace {
 
-Valor Acumulador(std::string_view formula) { return Registro({{"formula", T(formula)}}); }
+Valor Acumulador(std::string_view formula) { return Hash({{"formula", T(formula)}}); }
 
 struct Factura {
     Ref<FakeConector> conector = Crear<FakeConector>();
@@ -20,10 +20,10 @@ struct Factura {
 
     Factura() {
         evaluador->Create();
-        conector->variables = Registro({{"TOTAL", N(100)}, {"OMEMQUERY.tipodoc", T("VALOR OBSOLETO")}});
-        opciones = Registro({
-            {"hUserVars", Registro({{"DOBLE", Acumulador("TOTAL * 2")}})},
-            {"hAcumVars", Registro({{"IMPORTE", Acumulador("LINEAS.IMPORTE")},
+        conector->variables = Hash({{"TOTAL", N(100)}, {"OMEMQUERY.tipodoc", T("VALOR OBSOLETO")}});
+        opciones = Hash({
+            {"hUserVars", Hash({{"DOBLE", Acumulador("TOTAL * 2")}})},
+            {"hAcumVars", Hash({{"IMPORTE", Acumulador("LINEAS.IMPORTE")},
                                     {"IMPORTE_A", Acumulador("IIF(LINEAS.TIPO == 'A', LINEAS.IMPORTE, 0)")},
                                     {"UNIDADES_A", Acumulador("IIF(LINEAS.TIPO == 'A', LINEAS.CANTIDAD, 0)")},
                                     {"DESCONTADO", Acumulador("IIF(LINEAS.DESCUENTO > 0 .OR. LINEAS.CANTIDAD > 5, "
@@ -42,7 +42,7 @@ struct Factura {
 
     void Linea(std::string_view tipo, std::string_view importe, std::int64_t cantidad, std::int64_t descuento,
                bool evaluarAntes) {
-        ctx->PushRegistroDetalle(Registro({{"LINEAS.TIPO", T(tipo)},
+        ctx->PushRegistroDetalle(Hash({{"LINEAS.TIPO", T(tipo)},
                                            {"LINEAS.IMPORTE", TextoANumero(importe)},
                                            {"LINEAS.CANTIDAD", N(cantidad)},
                                            {"LINEAS.DESCUENTO", N(descuento)}}),
@@ -103,7 +103,7 @@ TEST(ContextoIntegracion, UserVariableByPlainNameNeedsTheFullSet) {
 TEST(ContextoIntegracion, ConditionWithTemporaryStateAndFailedFormula) {
     Factura f;
     f.ctx->SetEstadoPagina(N(5), N(5));
-    EXPECT_FALSE(f.ctx->CumpleCondicionConEstado(T("LastPage()"), Registro({{"lLastPageDisponible", Valor::Logico(false)}})));
+    EXPECT_FALSE(f.ctx->CumpleCondicionConEstado(T("LastPage()"), Hash({{"lLastPageDisponible", Valor::Logico(false)}})));
     EXPECT_TRUE(f.ctx->CumpleCondicion(T("LastPage()")));
     const Valor r = f.ctx->EvaluarFormulaConEstado(T("CAMPO_QUE_NO_EXISTE"));
     EXPECT_TRUE(r.ComoHash().Obtener("lError").ComoLogico());

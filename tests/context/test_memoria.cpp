@@ -54,9 +54,9 @@ TEST(ContextoMemoria, FormulaOutOfMemoryIsAnErrorValueAndTheRunGoesOn) {
             auto conector = Crear<FakeConector>();
             auto evaluador = Crear<TEvaluadorFormulas>();
             evaluador->Create();
-            conector->variables = Registro({{"TOTAL", N(100)}});
+            conector->variables = Hash({{"TOTAL", N(100)}});
             const Valor opciones =
-                Registro({{"hUserVars", Registro({{"ENORME", Registro({{"formula", T(FormulaEnorme())}})}})}});
+                Hash({{"hUserVars", Hash({{"ENORME", Hash({{"formula", T(FormulaEnorme())}})}})}});
             auto ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
             ctx->Create();
             const Valor directo = ctx->EvaluarFormula(T("Len(" + FormulaEnorme() + ")"));

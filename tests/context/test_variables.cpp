@@ -19,7 +19,7 @@ std::vector<std::string> Claves(const Valor& registro) {
 }
 
 Valor Cambio(std::int64_t indice, std::string_view nombre, std::string_view valor) {
-    return Registro({{"nIndiceDetalle", N(indice)}, {"hVariables", Registro({{nombre, T(valor)}})}});
+    return Hash({{"nIndiceDetalle", N(indice)}, {"hVariables", Hash({{nombre, T(valor)}})}});
 }
 
 // The fixture of the report examples: base index 10 and three changes.
@@ -31,15 +31,15 @@ struct Informe {
 
     Informe() {
         conector->variables =
-            Registro({{"CLIENTE", T("Dulces Prunto")}, {"TOTAL", N(100)}, {"OMEMQUERY.tipodoc", T("VALOR OBSOLETO")}});
+            Hash({{"CLIENTE", T("Dulces Prunto")}, {"TOTAL", N(100)}, {"OMEMQUERY.tipodoc", T("VALOR OBSOLETO")}});
         evaluador->manejadores["TOTAL * 2"] = [](FakeEvaluador&, const ValorHash& v) {
             return N(v.Obtener("TOTAL").ComoEntero() * 2);
         };
-        opciones = Registro({
+        opciones = Hash({
             {"nRegistroBase", N(10)},
             {"aDataVarChangesRuntime", Lista({Cambio(0, "CABECERA.RUPTURA", "A"), Cambio(12, "CABECERA.RUPTURA", "B"),
                                               Cambio(12, "CABECERA.EXTRA", "X")})},
-            {"hUserVars", Registro({{"DOBLE_TOTAL", Registro({{"formula", T("TOTAL * 2")}})}})},
+            {"hUserVars", Hash({{"DOBLE_TOTAL", Hash({{"formula", T("TOTAL * 2")}})}})},
         });
         ctx = Crear<TContextoEjecucion>(conector, evaluador, opciones);
         ctx->Create();
@@ -53,7 +53,7 @@ struct Informe {
 
 TEST(ContextoVariables, AssemblyOrderAndUserVariables) {
     Informe f;
-    f.ctx->PushVariablesLocales(Registro({{"LOCAL", N(1)}}));
+    f.ctx->PushVariablesLocales(Hash({{"LOCAL", N(1)}}));
     const Valor v = f.ctx->GetVariables();
     EXPECT_EQ(Claves(v), (std::vector<std::string>{"CLIENTE", "TOTAL", "OMEMQUERY.tipodoc", "CABECERA.RUPTURA",
                                                    "VAR.DOBLE_TOTAL", "LOCAL", "DOBLE_TOTAL"}));
@@ -66,8 +66,8 @@ TEST(ContextoVariables, PrecedenceLocalsOverPrefixedOverDataVarsOverConnector) {
     Informe f;
     f.conector->variables.ComoHash().Asignar("cabecera.ruptura", T("del conector"));
     f.conector->variables.ComoHash().Asignar("VAR.DOBLE_TOTAL", T("del conector"));
-    f.ctx->PushVariablesLocales(Registro({{"cliente", T("abajo")}, {"Z", N(1)}}));
-    f.ctx->PushVariablesLocales(Registro({{"  CLIENTE", T("arriba")}}));
+    f.ctx->PushVariablesLocales(Hash({{"cliente", T("abajo")}, {"Z", N(1)}}));
+    f.ctx->PushVariablesLocales(Hash({{"  CLIENTE", T("arriba")}}));
     const Valor v = f.ctx->GetVariables();
     const ValorHash& h = v.ComoHash();
     EXPECT_EQ(h.Obtener("CABECERA.RUPTURA").ComoTexto(), "A");
@@ -94,10 +94,10 @@ TEST(ContextoVariables, UserVariablesSeeEarlierOnesBlankFormulasGiveEmptyText) {
         const Valor* p = v.Buscar(std::string_view("PRIMERA"));
         return p ? N(p->ComoEntero() + 1) : T("sin PRIMERA");
     };
-    Valor usuario = Registro({{"PRIMERA", Registro({{"formula", T("41")}})},
-                              {"SEGUNDA", Registro({{"formula", T("PRIMERA + 1")}})},
-                              {"VACIA", Registro({{"formula", T("   ")}})},
-                              {"SIN_FORMULA", Registro({})},
+    Valor usuario = Hash({{"PRIMERA", Hash({{"formula", T("41")}})},
+                              {"SEGUNDA", Hash({{"formula", T("PRIMERA + 1")}})},
+                              {"VACIA", Hash({{"formula", T("   ")}})},
+                              {"SIN_FORMULA", Hash({})},
                               {"NO_REGISTRO", T("ignorada")}});
     f.opciones.ComoHash().Asignar("hUserVars", usuario);
     f.ctx->PushVariablesLocales(Valor());  // invalidates
@@ -129,7 +129,7 @@ TEST(ContextoVariables, AssembledOnceBetweenInvalidations) {
 
 TEST(ContextoVariables, AccumulatorsShowAsZeroUntilTheyHaveAValue) {
     Informe f;
-    f.opciones.ComoHash().Asignar("hAcumVars", Registro({{"TOTAL_LINEAS", Registro({{"formula", T("X")}})}}));
+    f.opciones.ComoHash().Asignar("hAcumVars", Hash({{"TOTAL_LINEAS", Hash({{"formula", T("X")}})}}));
     f.ctx->PushVariablesLocales(Valor());
     EXPECT_EQ(f.Var("SUM.TOTAL_LINEAS").ComoEntero(), 0);
     EXPECT_TRUE(f.ctx->GetAcumuladores().ComoHash().Vacio());
@@ -140,7 +140,7 @@ TEST(ContextoVariables, DataVariablesFollowTheActiveIndexForwardAndBackward) {
     EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");
     EXPECT_TRUE(f.Var("CABECERA.EXTRA").EsNil());
 
-    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(12), N(20), Valor(), Valor());
     EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "B");
     EXPECT_EQ(f.Var("CABECERA.EXTRA").ComoTexto(), "X");
     EXPECT_EQ(f.ctx->nDataVarChangeCursor, 3);
@@ -149,7 +149,7 @@ TEST(ContextoVariables, DataVariablesFollowTheActiveIndexForwardAndBackward) {
     f.ctx->MarcarRegistroDetalleConsumido(N(12));
     EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "B");  // last consumed record
 
-    f.ctx->PushRegistroDetalle(Registro({}), N(11), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(11), N(20), Valor(), Valor());
     EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");  // replayed from the start
     EXPECT_TRUE(f.Var("CABECERA.EXTRA").EsNil());
     EXPECT_EQ(f.ctx->nDataVarChangeCursor, 1);
@@ -160,7 +160,7 @@ TEST(ContextoVariables, ForwardMovesApplyOnlyNewlyReachedEntries) {
     Informe f;
     f.ctx->GetVariables();
     const Ref<ValorHash> cache = f.ctx->hDataVarRuntimeCache;
-    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(12), N(20), Valor(), Valor());
     f.ctx->GetVariables();
     // Same record, advanced in place.
     EXPECT_EQ(f.ctx->hDataVarRuntimeCache.get(), cache.get());
@@ -173,9 +173,9 @@ TEST(ContextoVariables, UnorderedListIsReplayedInListOrderOnEveryAssembly) {
     f.ctx->PushVariablesLocales(Valor());
     EXPECT_EQ(f.Var("R").ComoTexto(), "dos");  // later entry wins, whatever its index
     EXPECT_FALSE(f.ctx->lDataVarChangesOrdered.ComoLogico());
-    f.ctx->PushRegistroDetalle(Registro({}), N(3), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(3), N(20), Valor(), Valor());
     EXPECT_EQ(f.Var("R").ComoTexto(), "dos");
-    f.ctx->PushRegistroDetalle(Registro({}), N(1), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(1), N(20), Valor(), Valor());
     EXPECT_TRUE(f.Var("R").EsNil());
 }
 
@@ -193,7 +193,7 @@ TEST(ContextoVariables, SameLengthListKeepsAppliedValuesAndContinuesFromTheCurso
     f.opciones.ComoHash().Asignar("aDataVarChangesRuntime",
                                   Lista({Cambio(0, "CABECERA.RUPTURA", "NUEVA"), Cambio(12, "OTRA", "o"),
                                          Cambio(12, "MAS", "m")}));
-    f.ctx->PushRegistroDetalle(Registro({}), N(12), N(20), Valor(), Valor());
+    f.ctx->PushRegistroDetalle(Hash({}), N(12), N(20), Valor(), Valor());
     EXPECT_EQ(f.Var("CABECERA.RUPTURA").ComoTexto(), "A");
     EXPECT_EQ(f.Var("OTRA").ComoTexto(), "o");
 
@@ -214,7 +214,7 @@ TEST(ContextoVariables, DataVariableListOfWrongKindCountsAsNone) {
 
 TEST(ContextoVariables, DetailFieldReplacesConnectorVariableSpelledInAnotherCase) {
     Informe f;
-    f.ctx->PushVariablesLocales(Registro({{"OMEMQUERY.TIPODOC", T("B")}}));
+    f.ctx->PushVariablesLocales(Hash({{"OMEMQUERY.TIPODOC", T("B")}}));
     const Valor v = f.ctx->GetVariables();
     EXPECT_FALSE(v.ComoHash().Contiene("OMEMQUERY.tipodoc"));
     EXPECT_EQ(v.ComoHash().Obtener("OMEMQUERY.TIPODOC").ComoTexto(), "B");
@@ -262,7 +262,7 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
     EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "5.50");
     definicion.ComoHash().Asignar("formula", T("1"));
 
-    f.opciones.ComoHash().Asignar("hAcumVars", Registro({{"T", Registro({{"formula", T("X")}})}}));
+    f.opciones.ComoHash().Asignar("hAcumVars", Hash({{"T", Hash({{"formula", T("X")}})}}));
     reensamblar();
     EXPECT_EQ(f.Var("SUM.T").ComoEntero(), 0);
     f.ctx->ResetAcumuladoresSeleccionados(Lista({T("T")}));
@@ -281,7 +281,7 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
 TEST(ContextoVariables, ReusedSetAnswersAsOneAssembledAnew) {
     Informe f, g;
     for (Informe* i : {&f, &g}) {
-        i->opciones.ComoHash().Asignar("hAcumVars", Registro({{"T", Registro({{"formula", T("X")}})}}));
+        i->opciones.ComoHash().Asignar("hAcumVars", Hash({{"T", Hash({{"formula", T("X")}})}}));
         i->ctx->Create();
     }
     const auto volcar = [](const Valor& v) {
@@ -315,14 +315,14 @@ TEST(ContextoVariables, ReusedSetAnswersAsOneAssembledAnew) {
             i.ctx->InvalidarVariables();
         };
     };
-    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"L", N(1)}, {"M", T("a")}})); });
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Hash({{"L", N(1)}, {"M", T("a")}})); });
     ambos(sumar(5));  // only the sums move: the frame is kept
     ambos(enMarco("L", Valor::Flotante(1.0, 2)));
     ambos(enMarco("M", T("b")));
     ambos(enMarco("N", N(3)));
     ambos([](Informe& i) { i.ctx->PopVariablesLocales(); });
-    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"L", N(2)}, {"M", T("b")}})); });
-    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Registro({{"cliente", T("otro")}})); });  // merged in any case
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Hash({{"L", N(2)}, {"M", T("b")}})); });
+    ambos([](Informe& i) { i.ctx->PushVariablesLocales(Hash({{"cliente", T("otro")}})); });  // merged in any case
     ambos(sumar(6));
     ambos([](Informe& i) { i.ctx->PopVariablesLocales(); });
     ambos(sumar(7));
@@ -337,8 +337,8 @@ TEST(ContextoVariables, ReusedSetAnswersAsOneAssembledAnew) {
 TEST(ContextoVariables, LaterFrameReplacesEarlierFrameInAnyCase) {
     Informe f;
     for (int vuelta = 0; vuelta < 2; ++vuelta) {
-        f.ctx->PushVariablesLocales(Registro({{"X", N(1)}, {"Y", N(1)}}));
-        f.ctx->PushVariablesLocales(Registro({{"x", N(2)}}));
+        f.ctx->PushVariablesLocales(Hash({{"X", N(1)}, {"Y", N(1)}}));
+        f.ctx->PushVariablesLocales(Hash({{"x", N(2)}}));
         const Valor v = f.ctx->GetVariables();
         EXPECT_FALSE(v.ComoHash().Contiene("X"));
         EXPECT_EQ(v.ComoHash().Obtener("x").ComoEntero(), 2);
@@ -351,7 +351,7 @@ TEST(ContextoVariables, LaterFrameReplacesEarlierFrameInAnyCase) {
 
 TEST(ContextoVariables, NoConnectorAndNoEvaluator) {
     auto ctx = Crear<TContextoEjecucion>(nullptr, nullptr,
-                                         Registro({{"hUserVars", Registro({{"U", Registro({{"formula", T("1")}})}})}}));
+                                         Hash({{"hUserVars", Hash({{"U", Hash({{"formula", T("1")}})}})}}));
     const Valor v = ctx->GetVariables();
     EXPECT_EQ(Claves(v), (std::vector<std::string>{"VAR.U"}));  // user variables need an evaluator
     EXPECT_TRUE(ctx->GetData().EsHash());

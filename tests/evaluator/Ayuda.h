@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "comun/Construir.h"
 #include "evaluator/TEvaluadorFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Valor.h"
@@ -13,22 +14,6 @@
 #include "values/ValorHash.h"
 
 namespace ovrin::prueba {
-
-inline Valor T(std::string_view s) { return Valor::Texto(s); }
-inline Valor N(std::int64_t n) { return Valor::Entero(n); }
-inline Valor L(bool b) { return Valor::Logico(b); }
-
-inline Valor Hash(std::initializer_list<std::pair<std::string_view, Valor>> entradas) {
-    Valor h = Valor::NuevoHash();
-    for (const auto& [k, v] : entradas) h.ComoHash().Asignar(k, v);
-    return h;
-}
-
-inline Valor Lista(std::initializer_list<Valor> elementos) {
-    Valor a = Valor::NuevoArray();
-    for (const Valor& v : elementos) a.ComoArray().Agregar(v);
-    return a;
-}
 
 // The text form with the kind code in front ("N:200", "C:abc", "L:1",
 // "U:"), so that a table row states both kind and value.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comun/Construir.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/Valor.h"
@@ -17,16 +18,8 @@
 
 namespace ovrin::prueba {
 
-inline Valor T(std::string_view s) { return Valor::Texto(s); }
 inline Valor I(std::int64_t n) { return Valor::Entero(n); }
-// A number as a formula literal gives it: read from its text.
-inline Valor N(std::string_view s) { return TextoANumero(s); }
-inline Valor L(bool b) { return Valor::Logico(b); }
 inline const Valor NIL{};
-
-inline Valor Lista(std::initializer_list<Valor> elementos) {
-    return Valor::Array(Crear<ValorArray>(std::vector<Valor>(elementos)));
-}
 
 inline std::int32_t Dia(int anio, int mes, int dia) { return FechaDesdePartes(anio, mes, dia); }
 

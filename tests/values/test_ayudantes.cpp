@@ -1,6 +1,7 @@
 // The helpers every class carries, and where the context's copies differ.
 #include <gtest/gtest.h>
 
+#include "comun/Construir.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
@@ -10,7 +11,7 @@
 using namespace ovrin;
 
 namespace {
-Valor T(std::string_view s) { return Valor::Texto(s); }
+using prueba::T;
 Valor H(std::initializer_list<std::pair<Valor, Valor>> entradas) {
     Valor h = Valor::NuevoHash();
     for (const auto& [k, v] : entradas) h.ComoHash().Asignar(k, v);
