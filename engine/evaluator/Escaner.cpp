@@ -10,6 +10,21 @@ namespace {
 
 bool EsComilla(char c) noexcept { return c == '"' || c == '\''; }
 
+// Whether `c` belongs to a quoted literal (its quotes included), with
+// `comilla` the quote of the literal open so far: the one rule every walk
+// over a formula shares.
+bool EnLiteral(char& comilla, char c) noexcept {
+    if (comilla != 0) {
+        if (c == comilla) comilla = 0;
+        return true;
+    }
+    if (EsComilla(c)) {
+        comilla = c;
+        return true;
+    }
+    return false;
+}
+
 char Mayuscula(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IgualSinCaja(std::string_view a, std::string_view b) noexcept {
@@ -28,14 +43,7 @@ struct Estado {
     std::int64_t profundidad = 0;
 
     bool Paso(char c) noexcept {
-        if (comilla != 0) {
-            if (c == comilla) comilla = 0;
-            return false;
-        }
-        if (EsComilla(c)) {
-            comilla = c;
-            return false;
-        }
+        if (EnLiteral(comilla, c)) return false;
         if (c == '(') {
             ++profundidad;
             return false;
@@ -182,11 +190,8 @@ bool EnvuelveTodo(std::string_view s) noexcept {
     std::int64_t profundidad = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (comilla != 0) {
-            if (c == comilla) comilla = 0;
-        } else if (EsComilla(c)) {
-            comilla = c;
-        } else if (c == '(') {
+        if (EnLiteral(comilla, c)) continue;
+        if (c == '(') {
             ++profundidad;
         } else if (c == ')') {
             --profundidad;
@@ -213,11 +218,8 @@ std::string_view QuitarParentesis(std::string_view s) {
         char comilla = 0;
         for (std::size_t i = 0; i < s.size(); ++i) {
             const char c = s[i];
-            if (comilla != 0) {
-                if (c == comilla) comilla = 0;
-            } else if (EsComilla(c)) {
-                comilla = c;
-            } else if (c == '(') {
+            if (EnLiteral(comilla, c)) continue;
+            if (c == '(') {
                 pila.push_back(static_cast<std::uint32_t>(i));
             } else if (c == ')' && !pila.empty()) {
                 cierre[pila.back()] = static_cast<std::uint32_t>(i);
