@@ -62,14 +62,19 @@ int DigitoControl(std::string_view digitos, std::size_t cuenta, int pesoImpar) n
     return (10 - suma % 10) % 10;
 }
 
+// Appends module patterns to a buffer of the symbol's width.
+struct Cinta {
+    char* p;
+    void operator()(std::string_view m) noexcept {
+        std::memcpy(p, m.data(), m.size());
+        p += m.size();
+    }
+};
+
 // Module strings written into a buffer of the symbol's width: the digits
 // must be exactly 13 (8) ASCII digits.
 void Ean13Modulos(std::string_view digitos, char* bits) noexcept {
-    char* p = bits;
-    auto poner = [&p](std::string_view m) {
-        std::memcpy(p, m.data(), m.size());
-        p += m.size();
-    };
+    Cinta poner{bits};
     poner(kGuardaLateral);
     // The leading digit is carried only by the parity of the left half.
     const std::string_view paridad = kEan13Paridad[static_cast<std::size_t>(ValorDigito(digitos[0]))];
@@ -83,11 +88,7 @@ void Ean13Modulos(std::string_view digitos, char* bits) noexcept {
 }
 
 void Ean8Modulos(std::string_view digitos, char* bits) noexcept {
-    char* p = bits;
-    auto poner = [&p](std::string_view m) {
-        std::memcpy(p, m.data(), m.size());
-        p += m.size();
-    };
+    Cinta poner{bits};
     poner(kGuardaLateral);
     for (std::size_t i = 0; i < 4; ++i) poner(kEanConjuntos[static_cast<std::size_t>(ValorDigito(digitos[i]))].a);
     poner(kGuardaCentral);
