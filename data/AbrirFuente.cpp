@@ -14,6 +14,11 @@ std::unique_ptr<FuenteDatos> AbrirFuente(const ConfigFuente& config) {
         {"csv", detalle::AbrirCsv},
         {"jsonl", detalle::AbrirJsonl},
     }};
+    if (config.tiempoMaximoMs < 0 || config.tiempoMaximoMs > kMaximoTiempoMs)
+        detalle::Fallar("DATOS", kErrorAbrir,
+                        config.tipo + " source: the timeout must be from 0 (none) to " +
+                            std::to_string(kMaximoTiempoMs) + " ms, not " + std::to_string(config.tiempoMaximoMs),
+                        "open");
     std::string conocidos;
     for (const auto& [nombre, abrir] : kTipos) {
         if (config.tipo == nombre) return abrir(config);

@@ -67,7 +67,10 @@ public:
             if (!lineas_.Siguiente(linea)) {
                 fin_ = true;
                 if (csv_fini(&p_, AlCampo, AlFinFila, this) != 0)
-                    Fallar(kSub, kErrorDatos, EnLinea(donde_, inicioFila_) + ": a quoted field is never closed", "read");
+                    Fallar(kSub, kErrorDatos,
+                           EnLinea(donde_, inicioFila_) +
+                               ": a quoted field is never closed: the file ends inside it (is it cut short?)",
+                           "read");
                 if (sinMemoria_) throw std::bad_alloc();
                 continue;
             }

@@ -77,16 +77,25 @@ struct ConfigFuente {
     char delimitador = ',';
     bool cabecera = true;  // csv: the first row names the columns
     std::vector<std::pair<std::string, TipoColumna>> columnas{};  // csv, jsonl
+    // sqlite, postgresql: the longest one request for rows may keep the
+    // database busy, in milliseconds (0: no limit, up to kMaximoTiempoMs).
+    // A request is the start of a query and each step (SQLite) or batch
+    // (PostgreSQL) after it, so a long report of quick queries never trips it.
+    std::int64_t tiempoMaximoMs = 0;
 };
+
+inline constexpr std::int64_t kMaximoTiempoMs = 2147483647;  // what a PostgreSQL setting holds
 
 // Sub-codes of the raised ErrorOvrin, the same for every kind of source.
 inline constexpr std::int64_t kErrorAbrir = 2001;      // missing file, refused connection, unknown kind
 inline constexpr std::int64_t kErrorConsulta = 2002;   // the query failed (syntax, missing table...)
 inline constexpr std::int64_t kErrorParametro = 2003;  // a parameter that cannot be bound
 inline constexpr std::int64_t kErrorDatos = 2004;      // a row or value that breaks its source's format
+inline constexpr std::int64_t kErrorTiempo = 2005;     // a query ran past the source's tiempoMaximoMs
 
 // Opens (connects to) a source. A missing database file is an error, never a
-// new empty database. Raises ErrorOvrin on failure.
+// new empty database; so is a tiempoMaximoMs out of its range. Raises
+// ErrorOvrin on failure.
 std::unique_ptr<FuenteDatos> AbrirFuente(const ConfigFuente& config);
 
 }  // namespace ovrin::datos

@@ -81,6 +81,9 @@ public:
     void Leer(std::string_view linea, std::size_t numero, std::vector<Valor>* fila,
               std::vector<std::string>* claves = nullptr) {
         linea_ = numero;
+        // Only the file's last line can lack its line end.
+        ultima_ = linea.empty() || linea.back() != '\n';
+        tamano_ = linea.size();
         fila_ = fila;
         claves_ = claves;
         profundidad_ = 0;
@@ -140,6 +143,9 @@ public:
         std::string donde = EnLinea(donde_, linea_);
         // A string that is no UTF-8 belongs to the column whose value it is.
         if (enValor_ && m.find("UTF-8") != std::string::npos) donde += ", column \"" + clave_ + "\"";
+        // Past the last byte: the parser wanted more than the file holds.
+        if (ultima_ && posicion > tamano_)
+            m += " (the file ends inside this line: is it cut short?)";
         Fallar(kSub, kErrorDatos, Legible(donde + ", byte " + std::to_string(posicion) + ": " + m), "read");
     }
 
@@ -244,6 +250,8 @@ private:
     const Esquema& c_;
     const std::string& donde_;
     std::size_t linea_ = 0;
+    bool ultima_ = false;  // the line has no line end: the file ends with it
+    std::size_t tamano_ = 0;
     std::vector<Valor>* fila_ = nullptr;
     std::vector<std::string>* claves_ = nullptr;
     int profundidad_ = 0;

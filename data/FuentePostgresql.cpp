@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
@@ -110,11 +111,24 @@ struct Conexion {
     std::unordered_map<std::string, std::vector<std::shared_ptr<Ranura>>> ranuras;
     std::size_t nRanuras = 0;
     std::uint64_t contador = 0;
+    std::int64_t tiempoMaximoMs = 0;  // 0: no limit
+    // A command failed in libpq itself (no SQLSTATE): the server is gone,
+    // even when libpq still reports the connection as fine.
+    bool perdida = false;
 
     ~Conexion() { PQfinish(pg); }
 
-    std::string Limpio(std::string m) const {
-        while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    bool Perdida() const { return perdida || PQstatus(pg) != CONNECTION_OK; }
+
+    // One line, whatever libpq's layout: its messages break lines with "\n\t".
+    std::string Limpio(std::string entrada) const {
+        std::string m;
+        for (const char ch : entrada) {
+            const bool blanco = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+            if (!blanco) m += ch;
+            else if (!m.empty() && m.back() != ' ') m += ' ';
+        }
+        while (!m.empty() && m.back() == ' ') m.pop_back();
         // Too short a password would scrub ordinary words.
         if (clave.size() >= 4)
             for (auto p = m.find(clave); p != std::string::npos; p = m.find(clave, p)) m.replace(p, clave.size(), "***");
@@ -132,7 +146,7 @@ struct Conexion {
     // A failed command aborts the transaction: it is rolled back at once, so
     // the next query starts afresh, and its cursors are gone.
     void Deshacer() noexcept {
-        if (enTransaccion && PQstatus(pg) == CONNECTION_OK) PQclear(PQexec(pg, "ROLLBACK"));
+        if (enTransaccion && !Perdida()) PQclear(PQexec(pg, "ROLLBACK"));
         Terminada();
     }
     void Terminada() noexcept {
@@ -146,11 +160,29 @@ struct Conexion {
     [[noreturn]] void Fallo(const Consulta& c, std::int64_t codigo, const std::string& que, const char* operacion) {
         Fallar(kSub, codigo, EnConsulta(descripcion, c) + ": " + que, operacion);
     }
-    [[noreturn]] void FalloServidor(const Consulta& c, const PGresult* r, const char* operacion) {
+    // `donde` is ", rows N-M" when the fault came while fetching them;
+    // `vencido` tells that the command took the whole of the source's timeout.
+    [[noreturn]] void FalloServidor(const Consulta& c, const PGresult* r, const char* operacion,
+                                    const std::string& donde = "", bool vencido = false) {
         std::string m = Mensaje(r);
-        if (PQstatus(pg) != CONNECTION_OK) m += " (the connection to the server is lost)";
+        std::int64_t codigo = kErrorConsulta;
+        const char* estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (estado == nullptr || PQstatus(pg) != CONNECTION_OK) perdida = true;
+        if (perdida) {
+            m += " (the connection to the server is lost)";
+            codigo = kErrorAbrir;
+        } else if (vencido && estado && std::string_view(estado) == "57014") {
+            // query_canceled after the whole timeout: the source's own
+            // statement_timeout rather than a cancel from elsewhere.
+            m += " (the source's timeout is " + std::to_string(tiempoMaximoMs) + " ms)";
+            codigo = kErrorTiempo;
+        } else if (estado && (std::string_view(estado) == "22021" || std::string_view(estado) == "22P05")) {
+            // Bytes the server cannot hand over as UTF-8 (a SQL_ASCII or
+            // mislabelled database): the data is at fault, not the query.
+            codigo = kErrorDatos;
+        }
         Deshacer();
-        Fallo(c, PQstatus(pg) != CONNECTION_OK ? kErrorAbrir : kErrorConsulta, m, operacion);
+        Fallar(kSub, codigo, EnConsulta(descripcion, c) + donde + ": " + m, operacion);
     }
 
     void Comando(const Consulta& c, const char* sql, const char* operacion) {
@@ -159,11 +191,20 @@ struct Conexion {
     }
 
     void Empezar(const Consulta& c) {
-        if (PQstatus(pg) != CONNECTION_OK) Fallo(c, kErrorAbrir, "the connection to the server is lost", "begin");
+        if (Perdida()) Fallo(c, kErrorAbrir, "the connection to the server is lost", "begin");
         if (enTransaccion) return;
         // One snapshot for a master and all its details; a report only reads.
         Comando(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "begin");
         enTransaccion = true;
+        if (tiempoMaximoMs > 0) {
+            // SET LOCAL takes no parameters; set_config(..., true) is the same
+            // setting for this transaction only, with the value bound.
+            const std::string ms = std::to_string(tiempoMaximoMs);
+            const char* valores[] = {ms.c_str()};
+            Resultado r(PQexecParams(pg, "SELECT set_config('statement_timeout', $1, true)", 1, nullptr, valores,
+                                     nullptr, nullptr, 0));
+            if (!r.Es(PGRES_TUPLES_OK)) FalloServidor(c, r.r, "begin");
+        }
     }
 
     std::shared_ptr<Ranura> TomarRanura(const Consulta& c) {
@@ -220,10 +261,18 @@ struct Conexion {
         }
     }
 
-    Resultado Traer(const Consulta& c, const std::string& cursor) {
+    // The next batch; `fila` is the number of its first row, for messages
+    // (a fault in a batch is known for the batch, not for one of its rows).
+    Resultado Traer(const Consulta& c, const std::string& cursor, std::int64_t fila) {
         const std::string sql = "FETCH " + std::to_string(kLote) + " FROM " + cursor;
+        const auto inicio = std::chrono::steady_clock::now();
         Resultado r(PQexec(pg, sql.c_str()));
-        if (!r.Es(PGRES_TUPLES_OK)) FalloServidor(c, r.r, "fetch");
+        if (!r.Es(PGRES_TUPLES_OK)) {
+            const bool vencido = tiempoMaximoMs > 0 && std::chrono::steady_clock::now() - inicio >=
+                                                           std::chrono::milliseconds(tiempoMaximoMs);
+            FalloServidor(c, r.r, "fetch", ", rows " + std::to_string(fila) + "-" + std::to_string(fila + kLote - 1),
+                          vencido);
+        }
         return r;
     }
 
@@ -257,7 +306,7 @@ public:
         generacion_ = c_->generacion;
         ++c_->abiertos;
         // The first batch is fetched now: it also tells the columns.
-        lote_ = c_->Traer(consulta_, ranura_->nombre);
+        lote_ = c_->Traer(consulta_, ranura_->nombre, 1);
         const int n = PQnfields(lote_.r);
         for (int i = 0; i < n; ++i) {
             columnas_.emplace_back(PQfname(lote_.r, i));
@@ -281,7 +330,7 @@ public:
                 return false;
             }
             try {
-                lote_ = c_->Traer(consulta_, ranura_->nombre);
+                lote_ = c_->Traer(consulta_, ranura_->nombre, filas_ + 1);
             } catch (...) {
                 terminado_ = true;
                 throw;
@@ -292,6 +341,9 @@ public:
                 return false;
             }
         }
+        ++filas_;
+        // Texts need no UTF-8 check: with the client encoding UTF8 the server
+        // converts them, or refuses the batch when it cannot.
         fila.resize(columnas_.size());
         for (std::size_t i = 0; i < columnas_.size(); ++i)
             fila[i] = LeerCampo(lote_.r, fila_, static_cast<int>(i), tipos_[i]);
@@ -305,7 +357,8 @@ private:
     std::shared_ptr<Ranura> ranura_;
     std::uint64_t generacion_ = 0;
     Resultado lote_;
-    int fila_ = 0;
+    int fila_ = 0;             // within the batch
+    std::int64_t filas_ = 0;   // given so far
     bool terminado_ = false;
     std::vector<std::string> columnas_;
     std::vector<Oid> tipos_;
@@ -320,7 +373,7 @@ public:
     }
 
     std::vector<std::string> Columnas(const Consulta& consulta) override {
-        if (PQstatus(c_->pg) != CONNECTION_OK)
+        if (c_->Perdida())
             c_->Fallo(consulta, kErrorAbrir, "the connection to the server is lost", "describe");
         Resultado p(PQprepare(c_->pg, "", consulta.sql.c_str(), 0, nullptr));
         if (!p.Es(PGRES_COMMAND_OK)) c_->FalloServidor(consulta, p.r, "prepare");
@@ -361,6 +414,7 @@ std::unique_ptr<FuenteDatos> AbrirPostgresql(const ConfigFuente& config) {
         }
     }
     PQconninfoFree(opciones);
+    c->tiempoMaximoMs = config.tiempoMaximoMs;
 
     c->pg = PQconnectdb(config.conexion.c_str());
     if (c->pg == nullptr) Fallar(kSub, kErrorAbrir, c->descripcion + ": out of memory", "connect");

@@ -3,7 +3,9 @@
 // only reset and rebound after that.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <unordered_map>
 
@@ -19,8 +21,13 @@ constexpr const char* kSub = "SQLITE";
 // Idle statements kept at most; past it the cache starts over, so that
 // queries built on the fly cannot grow it without end.
 constexpr std::size_t kMaximoLibres = 256;
-// How long a query waits for a writer's lock before it fails.
+// How long a query waits for a writer's lock before it fails (or less,
+// when the source's timeout is shorter).
 constexpr int kEsperaBloqueoMs = 5000;
+// Virtual machine steps between two looks at the clock while a timeout runs.
+constexpr int kPasosEntreRelojes = 1000;
+
+using Reloj = std::chrono::steady_clock;
 
 // What the declared type of a column adds to the stored value: dates and
 // timestamps are stored as texts, DECIMAL(p,s) values as binary REALs.
@@ -58,7 +65,9 @@ Declarado LeerDeclarado(const char* decl) {
     return d;
 }
 
-Valor LeerColumna(sqlite3_stmt* st, int i, const Declarado& d) {
+// The value of column i of the current row; nullopt for a text that is no
+// UTF-8, which the engine cannot hold as a text.
+std::optional<Valor> LeerColumna(sqlite3_stmt* st, int i, const Declarado& d) {
     switch (sqlite3_column_type(st, i)) {
         case SQLITE_NULL: return Valor();
         case SQLITE_INTEGER: {
@@ -72,12 +81,13 @@ Valor LeerColumna(sqlite3_stmt* st, int i, const Declarado& d) {
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             const std::string_view texto(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            if (!Utf8Valido(texto)) return std::nullopt;
             std::optional<Valor> v;
             if (d.forma == Forma::Fecha) v = FechaIso(texto);
             if (d.forma == Forma::Marca) v = MarcaIso(texto, true);
-            return v ? *v : Valor::Texto(texto);
+            return v ? std::move(*v) : Valor::Texto(texto);
         }
-        default: {  // SQLITE_BLOB
+        default: {  // SQLITE_BLOB: bytes by nature, never checked as UTF-8
             const void* p = sqlite3_column_blob(st, i);
             const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
             return Valor::Texto(p ? std::string_view(static_cast<const char*>(p), n) : std::string_view());
@@ -102,6 +112,9 @@ struct Conexion {
     std::string descripcion;
     std::unordered_map<std::string, std::vector<std::unique_ptr<Sentencia>>> libres;
     std::size_t nLibres = 0;
+    std::int64_t tiempoMaximoMs = 0;  // 0: no limit
+    bool conPlazo = false;            // a step is running under the limit
+    Reloj::time_point plazo{};
 
     ~Conexion() {
         libres.clear();
@@ -110,6 +123,36 @@ struct Conexion {
 
     [[noreturn]] void Fallo(const Consulta& c, std::int64_t codigo, const std::string& que, const char* operacion) {
         Fallar(kSub, codigo, EnConsulta(descripcion, c) + ": " + que, operacion);
+    }
+    // A failed call of the library: a damaged file and an interrupted step
+    // say so, and get codes of their own.
+    [[noreturn]] void FalloSqlite(const Consulta& c, const std::string& donde, int rc, const char* operacion) {
+        std::string m = EnConsulta(descripcion, c) + donde + ": " + sqlite3_errmsg(db);
+        switch (rc & 0xFF) {
+            case SQLITE_INTERRUPT:
+                Fallar(kSub, kErrorTiempo,
+                       EnConsulta(descripcion, c) + donde + ": the query ran longer than the source's timeout of " +
+                           std::to_string(tiempoMaximoMs) + " ms",
+                       operacion);
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB: Fallar(kSub, kErrorDatos, m + " (is the file damaged or cut short?)", operacion);
+            default: Fallar(kSub, kErrorConsulta, m, operacion);
+        }
+    }
+
+    // Runs sqlite3_step under the source's timeout, if it has one.
+    int Paso(sqlite3_stmt* st) {
+        if (tiempoMaximoMs > 0) {
+            plazo = Reloj::now() + std::chrono::milliseconds(tiempoMaximoMs);
+            conPlazo = true;
+        }
+        const int rc = sqlite3_step(st);
+        conPlazo = false;
+        return rc;
+    }
+    static int AlProgreso(void* yo) noexcept {
+        const auto& c = *static_cast<const Conexion*>(yo);
+        return c.conPlazo && Reloj::now() > c.plazo ? 1 : 0;  // non-zero interrupts the step
     }
 
     std::unique_ptr<Sentencia> Tomar(const Consulta& c) {
@@ -123,7 +166,7 @@ struct Conexion {
         const char* resto = nullptr;
         const int rc = sqlite3_prepare_v3(db, c.sql.data(), static_cast<int>(c.sql.size()), SQLITE_PREPARE_PERSISTENT,
                                           &s->st, &resto);
-        if (rc != SQLITE_OK) Fallo(c, kErrorConsulta, sqlite3_errmsg(db), "prepare");
+        if (rc != SQLITE_OK) FalloSqlite(c, "", rc, "prepare");
         if (s->st == nullptr) Fallo(c, kErrorConsulta, "the query holds no statement", "prepare");
         for (; resto && *resto; ++resto)
             if (!std::isspace(static_cast<unsigned char>(*resto)) && *resto != ';')
@@ -210,19 +253,30 @@ public:
 
     bool Siguiente(std::vector<Valor>& fila) override {
         if (terminado_) return false;
-        const int rc = sqlite3_step(s_->st);
+        const int rc = conexion_->Paso(s_->st);
         if (rc == SQLITE_DONE) {
             // Stepping a finished statement would run it again.
             terminado_ = true;
             return false;
         }
+        ++filas_;
         if (rc != SQLITE_ROW) {
             terminado_ = true;
-            conexion_->Fallo(consulta_, kErrorConsulta, sqlite3_errmsg(conexion_->db), "step");
+            conexion_->FalloSqlite(consulta_, Fila(), rc, "step");
         }
         const std::size_t n = s_->columnas.size();
         fila.resize(n);
-        for (std::size_t i = 0; i < n; ++i) fila[i] = LeerColumna(s_->st, static_cast<int>(i), s_->declarados[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto v = LeerColumna(s_->st, static_cast<int>(i), s_->declarados[i]);
+            if (!v) {
+                terminado_ = true;
+                Fallar(kSub, kErrorDatos,
+                       EnConsulta(conexion_->descripcion, consulta_) + Fila() + ", column \"" + s_->columnas[i] +
+                           "\": the text is not valid UTF-8",
+                       "read");
+            }
+            fila[i] = std::move(*v);
+        }
         return true;
     }
 
@@ -230,7 +284,10 @@ private:
     std::shared_ptr<Conexion> conexion_;
     Consulta consulta_;
     std::unique_ptr<Sentencia> s_;
+    std::int64_t filas_ = 0;  // rows reached, the one being read included
     bool terminado_ = false;
+
+    std::string Fila() const { return ", row " + std::to_string(filas_); }
 };
 
 class FuenteSqlite final : public FuenteDatos {
@@ -276,12 +333,16 @@ std::unique_ptr<FuenteDatos> AbrirSqlite(const ConfigFuente& config) {
                                                                              : sqlite3_errstr(rc);
         Fallar(kSub, kErrorAbrir, c->descripcion + ": cannot open the database: " + motivo, "open");
     }
-    sqlite3_busy_timeout(c->db, kEsperaBloqueoMs);
+    c->tiempoMaximoMs = config.tiempoMaximoMs;
+    sqlite3_busy_timeout(c->db, static_cast<int>(c->tiempoMaximoMs > 0 ? std::min<std::int64_t>(c->tiempoMaximoMs, kEsperaBloqueoMs)
+                                                                        : kEsperaBloqueoMs));
+    if (c->tiempoMaximoMs > 0) sqlite3_progress_handler(c->db, kPasosEntreRelojes, Conexion::AlProgreso, c.get());
     sqlite3_extended_result_codes(c->db, 1);
     // Opening is lazy: a file that is no database shows only when read.
     char* error = nullptr;
-    if (sqlite3_exec(c->db, "PRAGMA schema_version", nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string motivo = error ? error : sqlite3_errmsg(c->db);
+    if (const int rc = sqlite3_exec(c->db, "PRAGMA schema_version", nullptr, nullptr, &error); rc != SQLITE_OK) {
+        std::string motivo = error ? error : sqlite3_errmsg(c->db);
+        if ((rc & 0xFF) == SQLITE_CORRUPT) motivo += " (is the file damaged or cut short?)";
         sqlite3_free(error);
         Fallar(kSub, kErrorAbrir, c->descripcion + ": cannot read the database: " + motivo, "open");
     }

@@ -39,7 +39,7 @@ datos::TipoColumna TipoColumnaDe(const Lectura& l, const NodoJson& n, const std:
 }
 
 datos::ConfigFuente LeerFuente(const Lectura& l, const NodoJson& n, const std::string& ruta, const std::string& carpeta) {
-    l.Objeto(n, ruta, {"type", "path", "connection", "delimiter", "header", "columns"});
+    l.Objeto(n, ruta, {"type", "path", "connection", "delimiter", "header", "columns", "timeoutMs"});
     datos::ConfigFuente c;
     c.tipo = l.Texto(n, "type", ruta, {}, true);
     const bool fichero = c.tipo == "sqlite" || c.tipo == "csv" || c.tipo == "jsonl";
@@ -63,6 +63,11 @@ datos::ConfigFuente LeerFuente(const Lectura& l, const NodoJson& n, const std::s
         c.delimitador = d->texto[0];
     }
     c.cabecera = l.Logico(n, "header", ruta, true);
+    if (const NodoJson* t = n.Miembro("timeoutMs")) {
+        if (c.tipo != "sqlite" && c.tipo != "postgresql")
+            l.Fallo(*t, ruta + "/timeoutMs", "only a database source (sqlite, postgresql) takes a timeout");
+        c.tiempoMaximoMs = l.Entero(n, "timeoutMs", ruta, 0, 0, static_cast<int>(datos::kMaximoTiempoMs));
+    }
     if (const NodoJson* cols = n.Miembro("columns")) {
         if (!cols->EsObjeto()) l.Fallo(*cols, ruta + "/columns", "expected an object of column name to kind");
         for (const auto& [nombre, tipo] : cols->miembros)

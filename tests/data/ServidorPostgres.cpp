@@ -103,15 +103,30 @@ ServidorPostgres::ServidorPostgres() {
         error_ = "initdb failed: " + Leer(carpeta_ + "/ctl.log");
         return;
     }
+    creado_ = true;
+    Arrancar();
+}
+
+bool ServidorPostgres::Arrancar() {
+    if (listo_ || !creado_) return listo_;  // without a cluster, Error() keeps the reason
     // Only the socket in the folder; fsync off, as nothing here must survive.
     const std::string opciones = "-c listen_addresses='' -c unix_socket_directories=" + Comillas(carpeta_) +
                                  " -c fsync=off -c full_page_writes=off";
     if (Ejecutar("pg_ctl", "-D " + Comillas(carpeta_ + "/data") + " -w -t 60 -l " +
                                Comillas(carpeta_ + "/server.log") + " -o " + Comillas(opciones) + " start") != 0) {
         error_ = "pg_ctl start failed: " + Leer(carpeta_ + "/ctl.log") + Leer(carpeta_ + "/server.log");
-        return;
+        return false;
     }
     listo_ = true;
+    return true;
+}
+
+bool ServidorPostgres::Parar() {
+    if (!listo_) return true;
+    // -w: pg_ctl returns once the server is gone, so no test races it.
+    if (Ejecutar("pg_ctl", "-D " + Comillas(carpeta_ + "/data") + " -w -t 60 -m immediate stop") != 0) return false;
+    listo_ = false;
+    return true;
 }
 
 ServidorPostgres::~ServidorPostgres() {

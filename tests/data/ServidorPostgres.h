@@ -22,6 +22,12 @@ public:
     ServidorPostgres(const ServidorPostgres&) = delete;
     ServidorPostgres& operator=(const ServidorPostgres&) = delete;
 
+    // Stops the server at once (pg_ctl's immediate mode): its backends end
+    // in the middle of whatever they run, as in a crash. Answers whether
+    // pg_ctl did.
+    bool Parar();
+    // Starts it again after Parar (the server recovers as after a crash).
+    bool Arrancar();
     bool Listo() const noexcept { return listo_; }
     const std::string& Error() const noexcept { return error_; }
     // A libpq connection string for the superuser "ovrin" and database "postgres".
@@ -37,6 +43,7 @@ private:
     std::string carpeta_;
     int guardian_ = -1;  // write end of the watchdog's pipe
     int guardianPid_ = -1;
+    bool creado_ = false;  // initdb made the cluster
     bool listo_ = false;
     std::string error_;
 };

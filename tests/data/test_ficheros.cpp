@@ -45,7 +45,10 @@ protected:
         }
         return carpeta_.Escribir(nombre + "." + GetParam(), s);
     }
-    std::unique_ptr<FuenteDatos> Abrir(const std::string& ruta) { return AbrirFuente({.tipo = GetParam(), .ruta = ruta}); }
+    std::unique_ptr<FuenteDatos> Abrir(const std::string& ruta,
+                                       std::vector<std::pair<std::string, TipoColumna>> columnas = {}) {
+        return AbrirFuente({.tipo = GetParam(), .ruta = ruta, .columnas = std::move(columnas)});
+    }
 
     static std::string Csv_(const std::string& t) {
         std::string r = "\"";
@@ -193,6 +196,52 @@ TEST_P(Ficheros, ColumnsComeWithoutReadingTheRows) {
               std::string::npos)
         << e.Descripcion();
     EXPECT_FALSE(cursor->Siguiente(fila));
+}
+
+TEST_P(Ficheros, ARowThatBreaksDeepInTheFileNamesItsLine) {
+    // 4999 good rows, then a last one broken in its own way: CSV counts its
+    // header as line 1, so row 5000 is line 5001 there.
+    Tabla t{{"n", "importe", "nombre"}};
+    for (int n = 1; n < 5000; ++n) t.push_back({std::to_string(n), "0.10", "x"});
+    // What follows the file's place in the message, for each kind.
+    struct Caso {
+        const char* que;
+        std::string csv, jsonl;
+        std::vector<std::string> csvMensajes, jsonlMensajes;
+    } casos[] = {
+        {"a column declared number gets a word", "5000,abc,x\r\n", "{\"n\":5000,\"importe\":\"abc\",\"nombre\":\"x\"}\n",
+         {", line 5001, column \"importe\": \"abc\" is not a number"},
+         {", line 5000, column \"importe\": \"abc\" is not a number"}},
+        {"bytes that are no UTF-8", "5000,0.10,x\xFFy\r\n", "{\"n\":5000,\"importe\":0.10,\"nombre\":\"x\xFFy\"}\n",
+         {", line 5001, column \"nombre\": the text is not valid UTF-8"},
+         {", line 5000, column \"nombre\", byte ", "UTF-8"}},
+        {"the file cut short inside a text", "5000,0.10,\"cut sho", "{\"n\":5000,\"importe\":0.10,\"nom",
+         {", line 5001: a quoted field is never closed: the file ends inside it (is it cut short?)"},
+         {", line 5000, byte 30: ", "(the file ends inside this line: is it cut short?)"}},
+        // A CSV row cut between fields only shows as a row too short.
+        {"the file cut short between values", "5000,0.1", "{\"n\":5000,\"importe\":0.1",
+         {", line 5001: 2 fields where 3 are expected"},
+         {", line 5000, byte 24: ", "unexpected end of input", "is it cut short?"}},
+    };
+    for (const auto& c : casos) {
+        const std::string ruta = Escribir("roto", t);
+        std::ofstream(ruta, std::ios::binary | std::ios::app) << (Csv() ? c.csv : c.jsonl);
+        auto fuente = Abrir(ruta, {{"importe", TipoColumna::Numero}});
+        auto cursor = fuente->Abrir({.nombre = "detail"});
+        std::vector<Valor> fila;
+        int filas = 0;
+        const auto e = Error([&] {
+            while (cursor->Siguiente(fila)) ++filas;
+        });
+        EXPECT_EQ(filas, 4999) << c.que;
+        EXPECT_EQ(e.Subsistema(), Subsistema());
+        EXPECT_EQ(e.SubCodigo(), kErrorDatos) << e.Descripcion();
+        const auto& mensajes = Csv() ? c.csvMensajes : c.jsonlMensajes;
+        EXPECT_NE(e.Descripcion().find(std::string(GetParam()) + " " + ruta + ", query \"detail\"" + mensajes[0]),
+                  std::string::npos)
+            << c.que << ": " << e.Descripcion();
+        for (const auto& m : mensajes) EXPECT_NE(e.Descripcion().find(m), std::string::npos) << e.Descripcion();
+    }
 }
 
 TEST_P(Ficheros, AMissingFileOrAFolderCannotBeOpened) {

@@ -1,10 +1,5 @@
 // PostgreSQL source against a real server that the test starts itself.
-#include <libpq-fe.h>
-
-#include <memory>
-
-#include "Ayuda.h"
-#include "ServidorPostgres.h"
+#include "Postgres.h"
 #include "values/Conversiones.h"
 
 using namespace ovrin;
@@ -12,33 +7,6 @@ using namespace ovrin::datos;
 using namespace ovrin::datos::prueba;
 
 namespace {
-
-class Postgres : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { servidor_ = new ServidorPostgres(); }
-    static void TearDownTestSuite() {
-        delete servidor_;
-        servidor_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(servidor_->Listo()) << servidor_->Error(); }
-
-    // Writes tables through a connection of the test's own.
-    static void Sql(const std::string& sql) {
-        PGconn* pg = PQconnectdb(servidor_->Conexion().c_str());
-        ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
-        PGresult* r = PQexec(pg, ("SET client_min_messages = warning;" + sql).c_str());
-        EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
-            << PQresultErrorMessage(r);
-        PQclear(r);
-        PQfinish(pg);
-    }
-    static std::unique_ptr<FuenteDatos> Abrir(const std::string& extra = " options='-c TimeZone=UTC'") {
-        return AbrirFuente({.tipo = "postgresql", .conexion = servidor_->Conexion() + extra});
-    }
-
-    static ServidorPostgres* servidor_;
-};
-ServidorPostgres* Postgres::servidor_ = nullptr;
 
 TEST_F(Postgres, ColumnValuesFollowTheColumnType) {
     struct Caso {

@@ -1,6 +1,9 @@
 // SQLite source against real database files written by the test.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Ayuda.h"
 #include "values/Conversiones.h"
 
@@ -22,7 +25,9 @@ protected:
         sqlite3_free(error);
         sqlite3_close(db);
     }
-    std::unique_ptr<FuenteDatos> Abrir() { return AbrirFuente({.tipo = "sqlite", .ruta = ruta_}); }
+    std::unique_ptr<FuenteDatos> Abrir(std::int64_t tiempoMaximoMs = 0) {
+        return AbrirFuente({.tipo = "sqlite", .ruta = ruta_, .tiempoMaximoMs = tiempoMaximoMs});
+    }
 
     Carpeta carpeta_;
     std::string ruta_ = carpeta_.Archivo("factura.db");
@@ -236,6 +241,89 @@ TEST_F(Sqlite, AMissingOrForeignFileIsAnErrorAndNothingIsCreated) {
 
     e = Error([&] { AbrirFuente({.tipo = "oracle", .ruta = texto}); });
     EXPECT_NE(e.Descripcion().find("sqlite, postgresql, csv, jsonl"), std::string::npos) << e.Descripcion();
+}
+
+// A row that cannot be read fails its query with the row's number; the rows
+// before it were given. A damaged file says so.
+TEST_F(Sqlite, AFaultInTheMiddleOfAQueryNamesItsRow) {
+    // Enough rows for many pages.
+    Crear("CREATE TABLE t (n INTEGER, nombre TEXT, foto BLOB);"
+          "INSERT INTO t WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 3000)"
+          " SELECT n, printf('%0200d', n), NULL FROM s;"
+          "UPDATE t SET nombre = CAST(x'41FF42' AS TEXT), foto = x'FF' WHERE n = 7;");
+    auto fuente = Abrir();
+    const auto e = Error([&] { Filas(*fuente, {.nombre = "detail", .sql = "SELECT foto, nombre FROM t ORDER BY n"}); });
+    EXPECT_EQ(e.SubCodigo(), kErrorDatos);
+    EXPECT_NE(e.Descripcion().find("sqlite " + ruta_ + ", query \"detail\", row 7, column \"nombre\": the text is not "
+                                   "valid UTF-8"),
+              std::string::npos)
+        << e.Descripcion();
+    // A blob is bytes, whatever they are.
+    EXPECT_EQ(Filas(*fuente, {.sql = "SELECT foto FROM t WHERE n = 7"}), std::vector<std::string>{"C:\xFF"});
+
+    // A page in the middle of the table overwritten: the rows before it read.
+    fuente.reset();
+    const auto tamano = std::filesystem::file_size(ruta_);
+    {
+        std::fstream f(ruta_, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(tamano / 2 / 4096 * 4096));
+        f << std::string(4096, '\xFF');
+    }
+    fuente = Abrir();
+    std::int64_t filas = 0;
+    const auto cortado = Error([&] {
+        // In rowid order, so that rows stream rather than sort at the first step.
+        auto cursor = fuente->Abrir({.nombre = "master", .sql = "SELECT n FROM t"});
+        std::vector<Valor> fila;
+        while (cursor->Siguiente(fila)) ASSERT_EQ(fila[0].ComoEntero(), ++filas);
+    });
+    EXPECT_GT(filas, 0);
+    EXPECT_LT(filas, 3000);
+    EXPECT_EQ(cortado.SubCodigo(), kErrorDatos);
+    EXPECT_NE(cortado.Descripcion().find("query \"master\", row " + std::to_string(filas + 1) + ": "), std::string::npos)
+        << cortado.Descripcion();
+    EXPECT_NE(cortado.Descripcion().find("(is the file damaged or cut short?)"), std::string::npos)
+        << cortado.Descripcion();
+
+    // A file cut short fails when opened.
+    fuente.reset();
+    std::filesystem::resize_file(ruta_, tamano / 3);
+    const auto abrir = Error([&] { Abrir(); });
+    EXPECT_EQ(abrir.SubCodigo(), kErrorAbrir);
+    EXPECT_NE(abrir.Descripcion().find("sqlite " + ruta_ + ": cannot read the database: database disk image is "
+                                       "malformed (is the file damaged or cut short?)"),
+              std::string::npos)
+        << abrir.Descripcion();
+}
+
+TEST_F(Sqlite, AStepPastTheTimeoutIsInterrupted) {
+    Crear("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    auto fuente = Abrir(100);
+    // Seconds of work for one step: without the timeout the test still ends.
+    const Consulta lenta{.nombre = "slow",
+                         .sql = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 300000000)"
+                                " SELECT count(*) FROM s"};
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto e = Error([&] { Filas(*fuente, lenta); });
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(e.Subsistema(), "SQLITE");
+    EXPECT_EQ(e.SubCodigo(), kErrorTiempo) << e.Descripcion();
+    EXPECT_NE(e.Descripcion().find("query \"slow\", row 1: the query ran longer than the source's timeout of 100 ms"),
+              std::string::npos)
+        << e.Descripcion();
+    // The limit is per step: time the report spends between rows is its own.
+    auto cursor = fuente->Abrir({.sql = "SELECT n FROM t ORDER BY n"});
+    std::vector<Valor> fila;
+    ASSERT_TRUE(cursor->Siguiente(fila));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(Filas(*cursor), (std::vector<std::string>{"N:2/i", "N:3/i"}));
+
+    for (const std::int64_t malo : {std::int64_t{-1}, kMaximoTiempoMs + 1}) {
+        const auto m = Error([&] { Abrir(malo); });
+        EXPECT_EQ(m.SubCodigo(), kErrorAbrir);
+        EXPECT_NE(m.Descripcion().find("the timeout must be from 0 (none) to 2147483647 ms"), std::string::npos)
+            << m.Descripcion();
+    }
 }
 
 TEST_F(Sqlite, CursorsOutliveTheirSource) {

@@ -31,6 +31,10 @@ TEST(Definicion, FaultsNameTheirPlace) {
          "/detail", "missing member \"sql\""},
         {"{\"sources\": {\"m\": {\"type\": \"sqlite\", \"path\": \"x.db\"}},\n \"detail\": {\"alias\": \"L.X\", \"sql\": \"s\"}}",
          2, 22, "/detail/alias", "alias"},
+        {"{\"sources\": {\"m\": {\"type\": \"sqlite\", \"path\": \"x.db\", \"timeoutMs\": -1}}}", 1, 67,
+         "/sources/m/timeoutMs", "whole number from 0 to 2147483647"},
+        {"{\"sources\": {\"m\": {\"type\": \"csv\", \"path\": \"x.csv\", \"timeoutMs\": 100}}}", 1, 65,
+         "/sources/m/timeoutMs", "only a database source"},
         {"{\"bands\": {\"detail\": {\"fields\": [{\"formula\": \"A\", \"text\": \"B\"}]}}}", 1, 34,
          "/bands/detail/fields/0", "exactly one of"},
         {"{\"bands\": {\"detail\": {\"fields\": [{\"formula\": \"  \"}]}}}", 1, 46, "/bands/detail/fields/0/formula",
@@ -81,7 +85,7 @@ TEST(Definicion, FaultsNameTheirPlace) {
 TEST(Definicion, AGoodDefinitionReadsIntoItsParts) {
     const Definicion d = LeerDefinicionTexto(R"({
       "parameters": {"DESDE": {"type": "date", "default": "2024-01-01"}},
-      "sources": {"db": {"type": "sqlite", "path": "datos/f.db"}},
+      "sources": {"db": {"type": "sqlite", "path": "datos/f.db", "timeoutMs": 30000}},
       "master": {"alias": "M", "sql": "SELECT 1 AS ID WHERE ? IS NOT NULL", "params": ["DESDE"]},
       "detail": {"alias": "L", "sql": "SELECT 2 AS X WHERE ? = 1", "params": ["M.ID"]},
       "accumulators": {"T": "L.X", "C": {"formula": "L.X", "condition": "L.X > 1", "reset": "group:g"}},
@@ -91,6 +95,7 @@ TEST(Definicion, AGoodDefinitionReadsIntoItsParts) {
     })",
                                              "r.json", "/informes");
     EXPECT_EQ(d.fuentes.at(0).second.ruta, "/informes/datos/f.db");
+    EXPECT_EQ(d.fuentes.at(0).second.tiempoMaximoMs, 30000);
     ASSERT_TRUE(d.maestro && d.detalle);
     EXPECT_EQ(d.detalle->fuente, "db");
     EXPECT_EQ(d.detalle->parametros, std::vector<std::string>{"M.ID"});

@@ -1,11 +1,13 @@
 // `ovrin run`: a report definition run over its data, printed as text for a
 // person, as JSON Lines for a program or as PDF pages.
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -88,16 +90,38 @@ private:
 };
 
 // The output file is written under a temporary name and renamed when the run
-// is complete, so a failed run never leaves a file that looks finished.
+// is complete, so a failed run never leaves a file that looks finished. The
+// temporary file sits next to the destination (one file system for the
+// rename) and is always a new one, created exclusively: never a file or link
+// that was there before. A destination that exists and is no regular file (a
+// device such as /dev/null, a pipe) is written in place, as renaming over it
+// would put a plain file where the device was.
 class FicheroSalida {
 public:
     explicit FicheroSalida(std::string destino) : destino_(std::move(destino)) {
+        std::error_code ec;
+        const auto estado = std::filesystem::status(destino_, ec);
+        if (std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado)) {
+            directo_ = true;
+            if (!std::filesystem::is_directory(estado)) flujo_.open(destino_, std::ios::binary);
+            return;
+        }
         const std::filesystem::path p(destino_);
-        temporal_ = (p.parent_path() / ("." + p.filename().string() + ".part")).string();
-        flujo_.open(temporal_, std::ios::binary | std::ios::trunc);
+        const std::string base =
+            (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(getpid()) + "-")).string();
+        for (int intento = 0; intento < 100; ++intento) {
+            const std::string nombre = base + std::to_string(intento) + ".part";
+            const int fd = open(nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) return;
+            close(fd);
+            temporal_ = nombre;
+            flujo_.open(temporal_, std::ios::binary | std::ios::trunc);
+            return;
+        }
     }
     ~FicheroSalida() {
-        if (!terminado_) {
+        if (!terminado_ && !temporal_.empty()) {
             flujo_.close();
             std::error_code ec;
             std::filesystem::remove(temporal_, ec);
@@ -108,6 +132,7 @@ public:
     bool Terminar() {
         flujo_.close();
         if (flujo_.fail()) return false;
+        if (directo_) return terminado_ = true;
         std::error_code ec;
         std::filesystem::rename(temporal_, destino_, ec);
         terminado_ = !ec;
@@ -117,8 +142,18 @@ public:
 private:
     std::string destino_, temporal_;
     std::ofstream flujo_;
+    bool directo_ = false;  // written in place: no temporary file
     bool terminado_ = false;
 };
+
+// After a fault: what was written stays written, but the writer's teardown
+// adds nothing (a PDF writer would close the document, so that the pages so
+// far would look like a finished file).
+void Abandonar(std::ostream& flujo, std::unique_ptr<informe::Salida>& escritor) {
+    flujo.flush();
+    flujo.setstate(std::ios::badbit);
+    escritor.reset();
+}
 
 void Resumen(const informe::Definicion& d, const informe::ResumenEjecucion& r) {
     for (const auto& f : r.fallos) {
@@ -249,11 +284,19 @@ int ComandoRun(const ArgumentosComando& args) {
         resumen = informe::EjecutarInforme(definicion, opciones, *escritor);
     } catch (const informe::ErrorParametro& e) {
         progreso.reset();
+        Abandonar(flujo, escritor);
         std::cerr << "ovrin run: " << e.what() << '\n';
         return kSalidaUso;
     } catch (const ErrorOvrin& e) {
         progreso.reset();
+        Abandonar(flujo, escritor);
         std::cerr << "ovrin run: " << e.Descripcion() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        // Out of memory, or a library's own fault: the same clean failure.
+        progreso.reset();
+        Abandonar(flujo, escritor);
+        std::cerr << "ovrin run: " << e.what() << '\n';
         return 1;
     }
     progreso.reset();

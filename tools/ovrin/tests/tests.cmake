@@ -54,6 +54,15 @@ add_dependencies(test_ovrin_progreso ovrin)
 gtest_discover_tests(test_ovrin_progreso TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                      DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED factura)
 
+# `ovrin run` when a data source fails half way: exit status, message and no
+# output file left behind, in every format.
+add_executable(test_ovrin_fallos ${_dir}/test_run_fallos.cpp)
+target_link_libraries(test_ovrin_fallos PRIVATE GTest::gtest_main)
+target_compile_definitions(test_ovrin_fallos PRIVATE OVRIN_BINARIO="$<TARGET_FILE:ovrin>")
+add_dependencies(test_ovrin_fallos ovrin)
+gtest_discover_tests(test_ovrin_fallos TEST_PREFIX "ovrin." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                     DISCOVERY_TIMEOUT 60)
+
 # `ovrin run --format pdf` on the example invoice, read back with pdftotext
 # and zxing-cpp against the example's own database.
 if(TARGET ovrin_lectura_imagen)
