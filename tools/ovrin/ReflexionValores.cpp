@@ -43,6 +43,20 @@ std::optional<int> EnteroOpcional(Argumentos a, std::size_t i) {
     return static_cast<int>(Argumento(a[i], i + 1));
 }
 
+// Widths and decimal counts ask for a text of that size: a script asking for
+// two thousand million characters is refused with a message, not served
+// until memory runs out.
+constexpr std::int64_t kAnchoMaximo = std::int64_t{1} << 20;
+
+std::optional<int> AnchoOpcional(Argumentos a, std::size_t i) {
+    std::optional<int> n = EnteroOpcional(a, i);
+    if (n && (*n > kAnchoMaximo || *n < -kAnchoMaximo))
+        throw ErrorPeticion("argument " + std::to_string(i + 1) + " asks for " + std::to_string(*n) +
+                            " characters; widths and decimal counts go from -" + std::to_string(kAnchoMaximo) +
+                            " to " + std::to_string(kAnchoMaximo) + " here");
+    return n;
+}
+
 std::optional<std::int64_t> Entero64Opcional(Argumentos a, std::size_t i) {
     if (i >= a.size() || a[i].EsNil()) return std::nullopt;
     return static_cast<std::int64_t>(Argumento(a[i], i + 1));
@@ -68,7 +82,14 @@ Valor SubTextoUtf8PorNombre(Argumentos a) {
 
 Valor NumeroATextoFijoPorNombre(Argumentos a) {
     Aridad(a, 1, 3);
-    return Valor::Texto(NumeroATextoFijo(a[0], EnteroOpcional(a, 1), EnteroOpcional(a, 2)));
+    return Valor::Texto(NumeroATextoFijo(a[0], AnchoOpcional(a, 1), AnchoOpcional(a, 2)));
+}
+
+Valor NumeroConCerosPorNombre(Argumentos a) {
+    Aridad(a, 2, 2);
+    const std::optional<int> ancho = AnchoOpcional(a, 1);
+    if (!ancho) ArgumentoInvalido(2, "a whole number", a[1]);
+    return Valor::Texto(NumeroConCeros(a[0], *ancho));
 }
 
 Valor FechaDesdePartesPorNombre(Argumentos a) {
@@ -110,7 +131,7 @@ std::span<const Funcion> TablaFunciones() {
         {"CompararOrden", CompararOrdenPorNombre},
         OVRIN_FUNCION(TextoANumero),
         {"NumeroATextoFijo", NumeroATextoFijoPorNombre},
-        OVRIN_FUNCION(NumeroConCeros),
+        {"NumeroConCeros", NumeroConCerosPorNombre},
         OVRIN_FUNCION(ParteEntera),
         OVRIN_FUNCION(Redondear),
         {"FechaDesdePartes", FechaDesdePartesPorNombre},
