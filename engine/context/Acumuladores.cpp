@@ -7,28 +7,17 @@
 
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
+#include "context/internal/PlanRuntime.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
 namespace ovrin {
 
+using namespace contexto;
+
 namespace {
 
 using IE = IEvaluador::Operacion;
-
-// Positions (0-based) of the nine fields of an accumulator runtime plan.
-enum CampoPlan : std::size_t {
-    kNombreSuma,
-    kFormula,
-    kPlan,
-    kClaveCondicion,
-    kCondicional,
-    kPlanUsable,
-    kPlanSimple,
-    kSimpleUsable,
-    kFalsoNoSuma,
-    kCamposPlan
-};
 
 bool EsVerdadero(const Valor& v) { return v.EsLogico() && v.ComoLogico(); }
 

@@ -6,10 +6,13 @@
 
 #include "context/FakeEvaluador.h"
 #include "context/TContextoEjecucion.h"
+#include "context/internal/PlanRuntime.h"
 #include "values/Conversiones.h"
 
 namespace ovrin::prueba {
 namespace {
+
+using namespace contexto;
 
 Valor Acumulador(std::string_view formula) { return Hash({{"formula", T(formula)}}); }
 
@@ -38,7 +41,7 @@ TEST(ContextoAcumuladores, PlainPlanAccumulatesEachCall) {
     auto e = Crear<FakeEvaluador>();
     e->planes["LINEAS_FACTURA.TOTAL_LINEA"] = NodoVariable("LINEAS_FACTURA.TOTAL_LINEA");
     Fixture f(Hash({{"TOTAL_LINEAS", Acumulador("LINEAS_FACTURA.TOTAL_LINEA")}}), e);
-    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(6).ComoLogico());  // plan usable
+    EXPECT_TRUE(CampoDe(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray(), kPlanUsable).ComoLogico());
     e->manejadores["LINEAS_FACTURA.TOTAL_LINEA"] = [](FakeEvaluador&, const ValorHash&) { return T("no por el plan"); };
     EXPECT_EQ(f.ctx->GetVariables().ComoHash().Obtener("SUM.TOTAL_LINEAS").ComoEntero(), 0);
     EXPECT_EQ(f.Acum("SUM.TOTAL_LINEAS"), nullptr);
@@ -146,9 +149,9 @@ TEST(ContextoAcumuladores, SimpleShapeFalseIsZeroLeavesNoEntry) {
     e->planes["IF_A"] = PlanPorTipo("A");
     Fixture f(Hash({{"SOLO_A", Acumulador("IF_A")}}), e);
     const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
-    EXPECT_TRUE(plan.En(5).ComoLogico());  // conditional
-    EXPECT_TRUE(plan.En(8).ComoLogico());  // simple usable
-    EXPECT_TRUE(plan.En(9).ComoLogico());  // false adds nothing
+    EXPECT_TRUE(CampoDe(plan, kCondicional).ComoLogico());
+    EXPECT_TRUE(CampoDe(plan, kSimpleUsable).ComoLogico());
+    EXPECT_TRUE(CampoDe(plan, kFalsoNoSuma).ComoLogico());
 
     f.Registro1(Linea("B", 10));
     EXPECT_EQ(f.Acum("SUM.SOLO_A"), nullptr);
@@ -175,7 +178,7 @@ TEST(ContextoAcumuladores, SharedConditionIsEvaluatedOncePerCall) {
         Fixture f(Hash({{"X", Acumulador("IF_A_TOTAL")}, {"Y", Acumulador("IF_A_UNO")}, {"Z", Acumulador("IF_B")}}),
                   e);
         const auto clave = [&](int i) {
-            return std::string(f.ctx->aAccumulatorRuntimePlans->En(i).ComoArray().En(4).ComoTexto());
+            return std::string(CampoDe(f.ctx->aAccumulatorRuntimePlans->En(i).ComoArray(), kClaveCondicion).ComoTexto());
         };
         EXPECT_EQ(clave(1), clave(2));
         EXPECT_NE(clave(1), clave(3));
@@ -293,9 +296,9 @@ TEST(ContextoAcumuladores, EachWithdrawnOperationFallsBackToTheNextPath) {
         Fixture f(Hash({{"A", Acumulador("IF_A")}}), e);
         const ValorArray& plan = f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray();
         const int i = static_cast<int>(c.retirada);
-        EXPECT_EQ(plan.En(6).ComoLogico(), c.planUsable) << i;
-        EXPECT_EQ(plan.En(8).ComoLogico(), c.simpleUsable) << i;
-        EXPECT_EQ(plan.En(9).ComoLogico(), c.falsoNoSuma) << i;
+        EXPECT_EQ(CampoDe(plan, kPlanUsable).ComoLogico(), c.planUsable) << i;
+        EXPECT_EQ(CampoDe(plan, kSimpleUsable).ComoLogico(), c.simpleUsable) << i;
+        EXPECT_EQ(CampoDe(plan, kFalsoNoSuma).ComoLogico(), c.falsoNoSuma) << i;
         f.Registro1(Linea("B", 10));
         EXPECT_EQ(f.Acum("SUM.A") != nullptr, c.entradaTrasFalso) << i;
         f.Registro1(Linea("A", 10));
@@ -307,12 +310,12 @@ TEST(ContextoAcumuladores, EachWithdrawnOperationFallsBackToTheNextPath) {
 // answer, later ones find the cache's false.
 TEST(ContextoAcumuladores, PlanFieldOfAFormulaWithoutPlan) {
     Fixture f(Hash({{"A", Acumulador("SIN_PLAN")}, {"B", Acumulador("SIN_PLAN")}}));
-    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsNil());
-    const Valor cacheado = f.ctx->aAccumulatorRuntimePlans->En(2).ComoArray().En(3);
+    EXPECT_TRUE(CampoDe(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray(), kPlan).EsNil());
+    const Valor cacheado = CampoDe(f.ctx->aAccumulatorRuntimePlans->En(2).ComoArray(), kPlan);
     ASSERT_TRUE(cacheado.EsLogico());
     EXPECT_FALSE(cacheado.ComoLogico());
     f.ctx->Create();
-    EXPECT_TRUE(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray().En(3).EsLogico());
+    EXPECT_TRUE(CampoDe(f.ctx->aAccumulatorRuntimePlans->En(1).ComoArray(), kPlan).EsLogico());
 }
 
 // A failure that escapes the evaluator half-way must not leave a variable

@@ -4,11 +4,14 @@
 
 #include "context/FakeEvaluador.h"
 #include "context/TContextoEjecucion.h"
+#include "context/internal/PlanRuntime.h"
 #include "evaluator/TEvaluadorFormulas.h"
 #include "values/Conversiones.h"
 
 namespace ovrin::prueba {
 namespace {
+
+using namespace contexto;
 
 Valor Acumulador(std::string_view formula) { return Hash({{"formula", T(formula)}}); }
 
@@ -62,17 +65,17 @@ TEST(ContextoIntegracion, AccumulatorPlanShapes) {
     Factura f;
     // Fields: 1 name, 2 formula, 3 plan, 4 condition key, 5 conditional,
     // 6 plan usable, 7 simple plan, 8 simple usable, 9 false adds nothing.
-    EXPECT_TRUE(f.Plan(1).En(6).ComoLogico());
-    EXPECT_FALSE(f.Plan(1).En(5).ComoLogico());
+    EXPECT_TRUE(CampoDe(f.Plan(1), kPlanUsable).ComoLogico());
+    EXPECT_FALSE(CampoDe(f.Plan(1), kCondicional).ComoLogico());
     for (std::int64_t i : {2, 3}) {
-        EXPECT_TRUE(f.Plan(i).En(5).ComoLogico());
-        EXPECT_TRUE(f.Plan(i).En(8).ComoLogico());
-        EXPECT_TRUE(f.Plan(i).En(9).ComoLogico());
+        EXPECT_TRUE(CampoDe(f.Plan(i), kCondicional).ComoLogico());
+        EXPECT_TRUE(CampoDe(f.Plan(i), kSimpleUsable).ComoLogico());
+        EXPECT_TRUE(CampoDe(f.Plan(i), kFalsoNoSuma).ComoLogico());
     }
-    EXPECT_EQ(f.Plan(2).En(4).ComoTexto(), f.Plan(3).En(4).ComoTexto());
-    EXPECT_TRUE(f.Plan(4).En(5).ComoLogico());
-    EXPECT_FALSE(f.Plan(4).En(8).ComoLogico());  // ".OR." has no simple form
-    EXPECT_NE(f.Plan(4).En(4).ComoTexto(), f.Plan(2).En(4).ComoTexto());
+    EXPECT_EQ(CampoDe(f.Plan(2), kClaveCondicion).ComoTexto(), CampoDe(f.Plan(3), kClaveCondicion).ComoTexto());
+    EXPECT_TRUE(CampoDe(f.Plan(4), kCondicional).ComoLogico());
+    EXPECT_FALSE(CampoDe(f.Plan(4), kSimpleUsable).ComoLogico());  // ".OR." has no simple form
+    EXPECT_NE(CampoDe(f.Plan(4), kClaveCondicion).ComoTexto(), CampoDe(f.Plan(2), kClaveCondicion).ComoTexto());
     // The key is written into the plan the evaluator keeps in its cache.
     EXPECT_TRUE(f.evaluador->CompileFormulaPlan(T("IIF(LINEAS.TIPO == 'A', LINEAS.IMPORTE, 0)"))
                     .ComoHash()
