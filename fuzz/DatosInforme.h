@@ -71,15 +71,16 @@ inline std::int64_t& PasosSqlite() {
 
 // Every connection the process opens: a step budget, texts of at most 1 MiB,
 // no attached databases (ATTACH and VACUUM INTO would reach other files) and
-// no PRAGMA.
+// no PRAGMA that sets something (the source reads one when it opens).
 inline int LimitarConexion(sqlite3* db, const char**, const sqlite3_api_routines*) {
     sqlite3_progress_handler(
         db, 1000, [](void*) { return ++PasosSqlite() > kPasosSqlite ? 1 : 0; }, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_set_authorizer(
-        db, [](void*, int accion, const char*, const char*, const char*, const char*) {
-            return accion == SQLITE_PRAGMA || accion == SQLITE_ATTACH || accion == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+        db, [](void*, int accion, const char*, const char* valor, const char*, const char*) {
+            if (accion == SQLITE_PRAGMA) return valor ? SQLITE_DENY : SQLITE_OK;
+            return accion == SQLITE_ATTACH || accion == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
         },
         nullptr);
     return SQLITE_OK;

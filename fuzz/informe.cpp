@@ -11,6 +11,9 @@
 // lines, a page or document out of order, or a JSON Lines line that is not
 // one JSON object of valid UTF-8 aborts.
 //
+// With OVRIN_FUZZ_MOSTRAR set, each run's output or error goes to standard
+// error, to read what a reproducer does.
+//
 // Runs are bounded: the harness stops a run (by an exception of its own,
 // the way a data fault stops it) past a few thousand bands or records; the
 // SQLite budget of DatosInforme.h bounds each query.
@@ -40,6 +43,11 @@ constexpr std::int64_t kMaximoDocumentos = 40;
 
 // Thrown to end a run that went past its budget.
 struct Agotado {};
+
+void Mostrar(const std::string& que) {
+    static const bool mostrar = std::getenv("OVRIN_FUZZ_MOSTRAR") != nullptr;
+    if (mostrar) std::fprintf(stderr, "%s\n", que.c_str());
+}
 
 [[noreturn]] void Falla(const std::string& que) {
     std::fprintf(stderr, "informe: %s\n", que.c_str());
@@ -101,22 +109,28 @@ void Ejecutar(const Definicion& d, bool jsonl) {
         if (p.registros > kMaximoRegistros) throw Agotado{};
     };
     fuzz::PasosSqlite() = 0;
+    ResumenEjecucion r;
     try {
-        const ResumenEjecucion r = EjecutarInforme(d, o, salida);
+        r = EjecutarInforme(d, o, salida);
         for (const FalloFormula& f : r.fallos)
             if (f.mensaje.empty() || f.veces < 1) Falla("a formula failure without message or count at " + f.ruta);
     } catch (const ErrorParametro& e) {
         if (std::string_view(e.what()).empty()) Falla("a parameter error without message");
+        Mostrar(std::string("parameter: ") + e.what());
         return;
     } catch (const ErrorOvrin& e) {
         static constexpr std::string_view kDatos[] = {"SQLITE", "CSV", "JSONL", "REPORT"};
         bool deDatos = false;
         for (std::string_view s : kDatos) deDatos = deDatos || e.Subsistema() == s;
         if (!deDatos || e.Descripcion().empty()) Falla("an error that is not a data fault: " + e.Subsistema() + " " + e.Descripcion());
+        Mostrar("data fault: " + e.Descripcion());
         return;
     } catch (const Agotado&) {
+        Mostrar("over budget");
         return;
     }
+    Mostrar(texto.str() + "-- " + std::to_string(r.fallos.size()) + " failed formulas" +
+            (r.errorCritico.empty() ? "" : "; stopped: " + r.errorCritico));
     if (jsonl) ComprobarJsonl(texto.str());
 }
 
@@ -131,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
                                 carpeta.Ruta() + "/informe.json", carpeta.Ruta());
     } catch (const ErrorDefinicion& e) {
         if (e.mensaje.empty()) Falla("a definition error without message");
+        Mostrar(std::string("definition: ") + e.what());
         return 0;
     }
     fuzz::AtarFuentes(d);
