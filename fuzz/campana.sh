@@ -50,6 +50,8 @@ for h in $arneses; do
     rm -rf "$trabajo"
     mkdir -p "$trabajo/nuevo"
     dict=$(diccionario "$h")
+    regresion=$raiz/fuzz/regresion/$h
+    [ -d "$regresion" ] || regresion=
     echo "campana: $h for ${tiempo}s (log: $trabajo/fuzz.log)"
     inicio=$(date +%s)
     # The work folder is the current one: LoadFile and the like find nothing
@@ -57,7 +59,7 @@ for h in $arneses; do
     (cd "$trabajo" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         nice -n 10 "$build/fuzz/fuzz_$h" -timeout=5 -rss_limit_mb=2048 -max_total_time="$tiempo" \
         -print_final_stats=1 -artifact_prefix="$trabajo/" ${dict:+-dict="$dict"} \
-        nuevo "$raiz/fuzz/corpus/$h" "$raiz/fuzz/regresion/$h" > fuzz.log 2>&1)
+        nuevo "$raiz/fuzz/corpus/$h" ${regresion:+"$regresion"} > fuzz.log 2>&1)
     segundos=$(($(date +%s) - inicio))
     ejecuciones=$(sed -n 's/^stat::number_of_executed_units: *//p' "$trabajo/fuzz.log" | tail -n 1)
     # Only what the run found new goes into the corpus.
