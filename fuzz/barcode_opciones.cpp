@@ -12,6 +12,7 @@
 // so a content that fits at some level fits at every lower one.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Entrada.h"
 #include "FormaBarcode.h"
 #include "barcode/TBarcodeUtil.h"
+#include "values/Ayudantes.h"
 
 namespace {
 
@@ -37,12 +39,18 @@ bool MismaClave(std::string_view a, std::string_view mayusculas) {
 
 bool EsClaveDeNivel(std::string_view k) { return MismaClave(k, "ECC") || MismaClave(k, "NIVEL") || MismaClave(k, "LEVEL"); }
 
-// The option of a record or text, as a text ("" when not given).
-std::string Opcion(const Valor& opciones, std::string_view clave) {
+// The option of a record or text under any of `claves`, as a text; the last
+// one given wins, as in the facade ("" when none is given).
+std::string Opcion(const Valor& opciones, std::initializer_list<std::string_view> claves) {
+    auto es = [&](std::string_view k) {
+        for (std::string_view c : claves)
+            if (MismaClave(k, c)) return true;
+        return false;
+    };
     std::string encontrada;
     if (opciones.EsHash()) {
         for (const auto& [k, v] : opciones.ComoHash().Entradas())
-            if (k.EsTexto() && MismaClave(k.ComoTexto(), clave) && v.EsTexto()) encontrada = v.ComoTexto();
+            if (k.EsTexto() && es(k.ComoTexto())) encontrada = v.EsLogico() ? (v.ComoLogico() ? "1" : "0") : ValorAString(v);
     } else if (opciones.EsTexto()) {
         std::string_view resto = opciones.ComoTexto();
         while (!resto.empty()) {
@@ -50,7 +58,7 @@ std::string Opcion(const Valor& opciones, std::string_view clave) {
             std::string_view parte = resto.substr(0, fin);
             resto = fin == std::string_view::npos ? std::string_view() : resto.substr(fin + 1);
             std::size_t i = parte.find('=');
-            if (i != std::string_view::npos && MismaClave(parte.substr(0, i), clave)) encontrada = parte.substr(i + 1);
+            if (es(parte.substr(0, i))) encontrada = i == std::string_view::npos ? "" : parte.substr(i + 1);
         }
     }
     return encontrada;
@@ -95,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     const std::string_view canonico = Clave(r, "barcodeTipo")->ComoTexto();
     if (canonico == "QR") {
         if (Margen(r, "margenModulos") != 4) FallaBarcode("margen QR", canonico);
-        const int version = Numero(Opcion(opciones, "VERSION"));
+        const int version = Numero(Opcion(opciones, {"VERSION"}));
         if (version > 0 && Lado(r) != static_cast<std::size_t>(17 + 4 * version)) FallaBarcode("version fijada", canonico);
         // The four levels with the same other options.
         if (!opciones.EsNil() && !opciones.EsHash()) return 0;
@@ -120,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         }
     } else if (canonico == "DATAMATRIX") {
         if (Margen(r, "margenModulos") != 1) FallaBarcode("margen Data Matrix", canonico);
-        const std::string tamano = Opcion(opciones, "SIZE").empty() ? Opcion(opciones, "TAMANO") : Opcion(opciones, "SIZE");
+        const std::string tamano = Opcion(opciones, {"SIZE", "TAMANO"});
         const std::size_t x = tamano.find_first_of("xX*");
         const int filas = Numero(std::string_view(tamano).substr(0, x));
         const int columnas = x == std::string::npos ? filas : Numero(std::string_view(tamano).substr(x + 1));
