@@ -2,6 +2,8 @@
 #   make run   builds and runs the self-check program (prints its verdict only)
 #   make test  builds everything and runs all tests
 # Both install the Debian packages they need first (apt-get, as root).
+# A fuzzing campaign (needs clang; see fuzz/README.md):
+#   make fuzz [FUZZ_TIME=seconds per harness] [FUZZ_HARNESSES="csv informe"]
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -14,7 +16,7 @@ PACKAGES := cmake g++ make pkg-config binutils ccache libgtest-dev libbenchmark-
             libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils chromium libmuparser-dev
 
 MAKEFLAGS += --no-print-directory
-.PHONY: run test deps configure build clean
+.PHONY: run test deps configure build clean fuzz
 
 # Installs whatever is missing; quiet unless something fails.
 deps:
@@ -39,6 +41,13 @@ run: configure
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+FUZZ_TIME       ?= 600
+FUZZ_HARNESSES  ?=
+FUZZ_BUILD      ?= build-fuzz-clang
+
+fuzz:
+	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_JOBS=$(JOBS) fuzz/campana.sh $(FUZZ_HARNESSES)
 
 clean:
 	rm -rf $(BUILD)

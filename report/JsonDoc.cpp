@@ -4,6 +4,13 @@
 
 namespace ovrin::informe {
 
+NodoJson::NodoJson() = default;
+NodoJson::NodoJson(const NodoJson&) = default;
+NodoJson::NodoJson(NodoJson&&) noexcept = default;
+NodoJson& NodoJson::operator=(const NodoJson&) = default;
+NodoJson& NodoJson::operator=(NodoJson&&) noexcept = default;
+NodoJson::~NodoJson() = default;
+
 namespace {
 
 constexpr int kProfundidadMaxima = 128;

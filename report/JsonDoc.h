@@ -25,6 +25,16 @@ struct NodoJson {
     std::size_t linea = 1;
     std::size_t columna = 1;
 
+    // Defined in the source file, where the type is complete: defined here,
+    // they would need the pairs of `miembros` complete inside this very
+    // class, which clang with libstdc++ refuses.
+    NodoJson();
+    NodoJson(const NodoJson&);
+    NodoJson(NodoJson&&) noexcept;
+    NodoJson& operator=(const NodoJson&);
+    NodoJson& operator=(NodoJson&&) noexcept;
+    ~NodoJson();
+
     bool EsObjeto() const noexcept { return tipo == Tipo::Objeto; }
     bool EsLista() const noexcept { return tipo == Tipo::Lista; }
     bool EsTexto() const noexcept { return tipo == Tipo::Texto; }
