@@ -168,6 +168,9 @@ struct Conexion {
                                           &s->st, &resto);
         if (rc != SQLITE_OK) FalloSqlite(c, "", rc, "prepare");
         if (s->st == nullptr) Fallo(c, kErrorConsulta, "the query holds no statement", "prepare");
+        // A read-only connection still lets VACUUM INTO write a file anywhere
+        // the process may: a definition's SQL only ever reads.
+        if (!sqlite3_stmt_readonly(s->st)) Fallo(c, kErrorConsulta, "only a query that reads is allowed here", "prepare");
         for (; resto && *resto; ++resto)
             if (!std::isspace(static_cast<unsigned char>(*resto)) && *resto != ';')
                 Fallo(c, kErrorConsulta, "a query holds one statement only", "prepare");
@@ -338,6 +341,8 @@ std::unique_ptr<FuenteDatos> AbrirSqlite(const ConfigFuente& config) {
                                                                         : kEsperaBloqueoMs));
     if (c->tiempoMaximoMs > 0) sqlite3_progress_handler(c->db, kPasosEntreRelojes, Conexion::AlProgreso, c.get());
     sqlite3_extended_result_codes(c->db, 1);
+    // ATTACH counts as reading, but would open any other file by name.
+    sqlite3_limit(c->db, SQLITE_LIMIT_ATTACHED, 0);
     // Opening is lazy: a file that is no database shows only when read.
     char* error = nullptr;
     if (const int rc = sqlite3_exec(c->db, "PRAGMA schema_version", nullptr, nullptr, &error); rc != SQLITE_OK) {

@@ -209,7 +209,11 @@ TEST_F(Sqlite, FaultsNameTheSourceAndTheQuery) {
         {{.nombre = "detail", .sql = "SELEC 1"}, kErrorConsulta, "syntax error"},
         {{.nombre = "p", .sql = "SELECT ? + ?", .parametros = {Valor::Entero(1)}}, kErrorParametro, "2 placeholders"},
         {{.nombre = "h", .sql = "SELECT ?", .parametros = {Valor::NuevoHash()}}, kErrorParametro, "kind H"},
-        {{.nombre = "w", .sql = "INSERT INTO t VALUES (1)"}, kErrorConsulta, "readonly"},
+        // A definition's SQL only reads: no writes, no files written or opened
+        // beside the source.
+        {{.nombre = "w", .sql = "INSERT INTO t VALUES (1)"}, kErrorConsulta, "only a query that reads"},
+        {{.nombre = "v", .sql = "VACUUM INTO '" + ruta_ + ".copia'"}, kErrorConsulta, "only a query that reads"},
+        {{.nombre = "a", .sql = "ATTACH DATABASE '" + ruta_ + "' AS otra"}, kErrorConsulta, "too many attached"},
     };
     for (const auto& c : casos) {
         const auto e = Error([&] {
@@ -223,6 +227,7 @@ TEST_F(Sqlite, FaultsNameTheSourceAndTheQuery) {
         EXPECT_NE(e.Descripcion().find("query \"" + c.consulta.nombre + "\""), std::string::npos) << e.Descripcion();
         EXPECT_NE(e.Descripcion().find(c.mensaje), std::string::npos) << e.Descripcion();
     }
+    EXPECT_FALSE(std::filesystem::exists(ruta_ + ".copia"));
     // The source is still usable after each fault.
     EXPECT_EQ(Filas(*fuente, {.sql = "SELECT count(*) FROM t"}), std::vector<std::string>{"N:0/i"});
 }
