@@ -1,7 +1,9 @@
 // Calendar dates as Julian day numbers, their text forms, and the local clock.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <memory>
 
 #include "values/Conversiones.h"
 
@@ -88,8 +90,13 @@ MomentoLocal RelojDelSistema() {
             static_cast<std::int32_t>(segundos * 1000 + (ms < 0 ? 0 : ms))};
 }
 
-std::function<MomentoLocal()>& RelojFijado() {
-    static std::function<MomentoLocal()> reloj;
+// The fixed clock is swapped whole and read through an atomic shared
+// pointer, so a reader on another thread never sees a half-assigned function,
+// and a clock replaced during a call stays alive until that call returns.
+using RelojCompartido = std::shared_ptr<const std::function<MomentoLocal()>>;
+
+std::atomic<RelojCompartido>& RelojFijado() {
+    static std::atomic<RelojCompartido> reloj;
     return reloj;
 }
 
@@ -162,19 +169,23 @@ int MesDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : 
 
 int DiaDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : PartesDeDia(fecha).dia; }
 
-void FijarReloj(std::function<MomentoLocal()> reloj) { RelojFijado() = std::move(reloj); }
+void FijarReloj(std::function<MomentoLocal()> reloj) {
+    RelojFijado().store(reloj ? std::make_shared<const std::function<MomentoLocal()>>(std::move(reloj)) : nullptr);
+}
 
 MomentoLocal AhoraLocal() {
-    const auto& fijado = RelojFijado();
-    return fijado ? fijado() : RelojDelSistema();
+    const RelojCompartido fijado = RelojFijado().load();
+    return fijado ? (*fijado)() : RelojDelSistema();
 }
 
 std::int32_t FechaHoy() { return AhoraLocal().fecha; }
 
-std::string HoraActual() {
+std::string HoraActual() { return TextoHora(AhoraLocal().ms); }
+
+std::string TextoHora(std::int32_t ms) {
     std::string r;
     r.reserve(8);
-    HoraDelDia(r, AhoraLocal().ms, false);
+    HoraDelDia(r, ms, false);
     return r;
 }
 
