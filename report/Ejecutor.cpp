@@ -115,7 +115,10 @@ void Ejecucion::PrepararOpciones() {
     reinicioDocumento_ = Valor::Array(documento);
     reinicioPagina_ = Valor::Array(pagina);
     o.Asignar("hAcumVars", Valor::Hash(acum));
-    if (def_.cambiosDataVar.EsArray()) o.Asignar("aDataVarChangesRuntime", def_.cambiosDataVar);
+    // A copy of its own: the definition may be shared by runs on other
+    // threads, and the context is free to look into the list as it likes.
+    if (def_.cambiosDataVar.EsArray())
+        o.Asignar("aDataVarChangesRuntime", Valor::Array(def_.cambiosDataVar.ComoArray().CopiarProfundo()));
     o.Asignar("modoEjecucion", Valor::Texto(def_.modo));
     o.Asignar("detectarCircularidad", Valor::Logico(def_.detectarCircularidad));
     o.Asignar("lTotalPaginasConocido", Valor::Logico(true));
