@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "values/Conversiones.h"
 
@@ -90,14 +91,21 @@ MomentoLocal RelojDelSistema() {
             static_cast<std::int32_t>(segundos * 1000 + (ms < 0 ? 0 : ms))};
 }
 
-// The fixed clock is swapped whole and read through an atomic shared
-// pointer, so a reader on another thread never sees a half-assigned function,
+// The fixed clock is swapped whole under a lock and read as a shared
+// pointer, so a reader on another thread never sees a half-assigned function
 // and a clock replaced during a call stays alive until that call returns.
+// Without a fixed clock (a real run) no lock is taken.
 using RelojCompartido = std::shared_ptr<const std::function<MomentoLocal()>>;
 
-std::atomic<RelojCompartido>& RelojFijado() {
-    static std::atomic<RelojCompartido> reloj;
-    return reloj;
+struct RelojFijado {
+    std::mutex cierre;
+    RelojCompartido reloj;
+    std::atomic<bool> hay{false};
+};
+
+RelojFijado& Fijado() {
+    static RelojFijado r;
+    return r;
 }
 
 }  // namespace
@@ -170,11 +178,21 @@ int MesDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : 
 int DiaDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : PartesDeDia(fecha).dia; }
 
 void FijarReloj(std::function<MomentoLocal()> reloj) {
-    RelojFijado().store(reloj ? std::make_shared<const std::function<MomentoLocal()>>(std::move(reloj)) : nullptr);
+    RelojCompartido nuevo = reloj ? std::make_shared<const std::function<MomentoLocal()>>(std::move(reloj)) : nullptr;
+    RelojFijado& f = Fijado();
+    std::lock_guard<std::mutex> cierre(f.cierre);
+    f.hay.store(nuevo != nullptr, std::memory_order_release);
+    f.reloj = std::move(nuevo);
 }
 
 MomentoLocal AhoraLocal() {
-    const RelojCompartido fijado = RelojFijado().load();
+    RelojFijado& f = Fijado();
+    if (!f.hay.load(std::memory_order_acquire)) return RelojDelSistema();
+    RelojCompartido fijado;
+    {
+        std::lock_guard<std::mutex> cierre(f.cierre);
+        fijado = f.reloj;
+    }
     return fijado ? (*fijado)() : RelojDelSistema();
 }
 

@@ -106,6 +106,28 @@ TEST(Hilos, ContextosQueLeenUnRegistroCompartido) {
         EXPECT_EQ(r, esperado);
 }
 
+TEST(Hilos, RelojDelProcesoCambiadoMientrasSeLee) {
+    // Readers see one clock or the other, never a half-assigned one.
+    const std::int32_t a = FechaDesdePartes(2024, 1, 1), b = FechaDesdePartes(2025, 6, 30);
+    FijarReloj([a] { return MomentoLocal{a, 0}; });
+    // int, not bool: the answers go into a vector, whose bools share words.
+    const auto vistos = EnHilos<int>([&](int i) {
+        int bien = 1;
+        for (int k = 0; k < 2000; ++k) {
+            if (i == 0) {
+                const std::int32_t dia = k % 2 ? a : b;
+                FijarReloj([dia] { return MomentoLocal{dia, 0}; });
+            } else {
+                const std::int32_t hoy = FechaHoy();
+                bien = bien && (hoy == a || hoy == b) ? 1 : 0;
+            }
+        }
+        return bien;
+    });
+    FijarReloj({});
+    for (int v : vistos) EXPECT_EQ(v, 1);
+}
+
 std::vector<std::string> Codificar() {
     // One of each symbology, a few sizes; the encoders' size tables are
     // filled by the first caller.
