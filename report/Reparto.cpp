@@ -128,8 +128,7 @@ private:
     const int trabajadores_;
     const std::int64_t ventana_;
 
-    std::unique_ptr<datos::Cursor> maestro_;
-    std::vector<std::size_t> posiciones_;
+    std::unique_ptr<datos::Cursor> maestro_;  // read by the workers, under m_
     std::vector<std::string> columnas_;
 
     std::mutex m_;
