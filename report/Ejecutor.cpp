@@ -115,7 +115,10 @@ void Ejecucion::PrepararOpciones() {
     reinicioDocumento_ = Valor::Array(documento);
     reinicioPagina_ = Valor::Array(pagina);
     o.Asignar("hAcumVars", Valor::Hash(acum));
-    if (def_.cambiosDataVar.EsArray()) o.Asignar("aDataVarChangesRuntime", def_.cambiosDataVar);
+    // A copy of its own: the definition may be shared by runs on other
+    // threads, and the context is free to look into the list as it likes.
+    if (def_.cambiosDataVar.EsArray())
+        o.Asignar("aDataVarChangesRuntime", Valor::Array(def_.cambiosDataVar.ComoArray().CopiarProfundo()));
     o.Asignar("modoEjecucion", Valor::Texto(def_.modo));
     o.Asignar("detectarCircularidad", Valor::Logico(def_.detectarCircularidad));
     o.Asignar("lTotalPaginasConocido", Valor::Logico(true));
@@ -369,6 +372,44 @@ void Ejecucion::Drenar(bool contar) {
     }
 }
 
+std::string Ejecucion::MotivoSinReparto() const {
+    bool porPagina = false;
+    for (const auto& a : def_.acumuladores) {
+        switch (a.reinicio) {
+            case Reinicio::Documento: break;
+            case Reinicio::Pagina: porPagina = true; break;
+            case Reinicio::Nunca:
+                return "accumulator " + a.nombre + " is never reset, so it carries from one document to the next";
+            case Reinicio::Grupo:
+                // Until the document's first record resets it, it holds what
+                // the previous document left (a report header, an empty
+                // document).
+                return "accumulator " + a.nombre + " is reset by group " + a.grupo +
+                       ", so it carries from one document until the next one's first group starts";
+        }
+    }
+    // The detail query's parameters are read before the first page resets
+    // the page accumulators.
+    if (porPagina && def_.detalle) {
+        for (const auto& p : def_.detalle->parametros) {
+            const std::string texto = Mayusculas(p);
+            bool lee = texto.find("SUM") != std::string::npos;
+            for (const auto& v : def_.variables) lee = lee || texto.find(Mayusculas(v.first)) != std::string::npos;
+            if (lee)
+                return "the detail query's parameter \"" + p +
+                       "\" may read a page accumulator before the document's first page resets it";
+        }
+    }
+    return "";
+}
+
+ResumenEjecucion Ejecucion::TomarResumen() {
+    ResumenEjecucion r = std::move(resumen_);
+    resumen_ = ResumenEjecucion{};
+    indiceFallos_.clear();
+    return r;
+}
+
 void Ejecucion::InformarProgreso() {
     if (opc_.progreso) opc_.progreso(progreso_);
 }
@@ -405,7 +446,12 @@ ResumenEjecucion Ejecucion::Ejecutar() {
 
 ResumenEjecucion EjecutarInforme(const Definicion& definicion, const OpcionesEjecucion& opciones, Salida& salida) {
     detalle::Ejecucion e(definicion, opciones, salida);
-    return e.Ejecutar();
+    if (opciones.trabajadores <= 1 || !definicion.maestro) return e.Ejecutar();
+    const std::string motivo = e.MotivoSinReparto();
+    if (motivo.empty()) return detalle::EjecutarRepartido(e, opciones.trabajadores);
+    ResumenEjecucion r = e.Ejecutar();
+    r.nota = "the documents ran on one worker: " + motivo;
+    return r;
 }
 
 }  // namespace ovrin::informe

@@ -39,6 +39,12 @@ struct OpcionesEjecucion {
     // Which files the formulas may read (LoadFile); unset: the library's
     // default, anything.
     std::optional<PoliticaFicheros> ficheros;
+    // Documents laid out at once, each on its own thread with its own
+    // context and data connection; the output is the same as with 1. A
+    // layout where a value carries from one document to the next runs on
+    // one (ResumenEjecucion::nota says why). With several, `progreso` may be
+    // called from any of the threads, one call at a time.
+    int trabajadores = 1;
 };
 
 // A formula or condition that failed, once per place in the definition.
@@ -60,6 +66,7 @@ struct ResumenEjecucion {
     std::vector<FalloFormula> fallos;
     std::vector<std::string> avisos;
     std::string errorCritico;  // a layout that cannot be composed; the run stopped
+    std::string nota;          // why fewer workers ran than were asked for, or ""
 };
 
 // A --param that names no parameter or does not read as its type, or a

@@ -134,9 +134,9 @@ Valor TFuncFormulas::FormatearFechaConMascara(const Valor& fecha, const Valor& m
     return Valor::Texto(TextoFechaVisible(d));
 }
 
-Valor TFuncFormulas::Date() { return Valor::Texto(TextoFechaVisible(FechaHoy())); }
+Valor TFuncFormulas::Date() { return Valor::Texto(TextoFechaVisible(Ahora().fecha)); }
 
-Valor TFuncFormulas::Now() { return Valor::Texto(TextoFechaVisible(FechaHoy())); }
+Valor TFuncFormulas::Now() { return Valor::Texto(TextoFechaVisible(Ahora().fecha)); }
 
 Valor TFuncFormulas::CToD(const Valor& x) {
     static const Valor kError = ErrorFuncion("CToD");
@@ -214,7 +214,7 @@ Valor TFuncFormulas::DateDifference(const Valor& a, const Valor& b) {
 Valor TFuncFormulas::Hour(const Valor& x) {
     static const Valor kError = ErrorFuncion("Hour");
     if (x.EsNil() || (x.EsTexto() && EsTextoEnBlanco(x.ComoTexto()))) {
-        return TextoANumero(std::string_view(HoraActual()).substr(0, 2));
+        return TextoANumero(std::string_view(TextoHora(Ahora().ms)).substr(0, 2));
     }
     if (x.EsMarca()) {
         const double dias = MarcaADias(x.ComoDia(), x.ComoMs());

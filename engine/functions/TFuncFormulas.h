@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "values/Conversiones.h"
 #include "values/Valor.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -85,6 +87,10 @@ public:
     bool EncenderFuncion(std::string_view nombre);
     // Texts of what the policies refused, oldest first (the first 1000).
     Valor GetAvisos();
+    // The clock Date, Now and Hour read; empty (the default): the
+    // process-wide one (FijarReloj). Libraries on different threads can each
+    // have their own.
+    void SetReloj(std::function<MomentoLocal()> reloj) { reloj_ = std::move(reloj); }
 
     // --- Numbers -----------------------------------------------------------------
     Valor Abs(const Valor& x = Valor());
@@ -204,12 +210,14 @@ private:
     // (the refusal is recorded).
     std::string PermitirLectura(const std::string& nombre, std::string_view funcion);
     void Avisar(std::string aviso);
+    MomentoLocal Ahora() const { return reloj_ ? reloj_() : AhoraLocal(); }
 
     PoliticaFicheros politica_;
     // The real paths of politica_.carpetas, resolved when the policy is set.
     std::vector<std::string> carpetasReales_;
     std::uint64_t apagadas_ = 0;  // one bit per catalogue row
     Ref<ValorArray> avisos_;
+    std::function<MomentoLocal()> reloj_;
 };
 
 }  // namespace ovrin

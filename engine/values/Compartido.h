@@ -22,7 +22,9 @@ public:
     void Soltar() const noexcept {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
-    std::uint32_t Referencias() const noexcept { return refs_.load(std::memory_order_relaxed); }
+    // Acquire: a caller that sees 1 and then changes the payload in place must
+    // see every access of the owners that let go of it on other threads.
+    std::uint32_t Referencias() const noexcept { return refs_.load(std::memory_order_acquire); }
 
 private:
     mutable std::atomic<std::uint32_t> refs_{0};

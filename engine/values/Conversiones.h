@@ -83,9 +83,13 @@ struct MomentoLocal {
 };
 std::int32_t FechaHoy();
 std::string HoraActual();  // "hh:mm:ss"
+std::string TextoHora(std::int32_t ms);  // "hh:mm:ss" of a time of day (clamped to the day)
 double MarcaADias(std::int32_t fecha, std::int32_t ms) noexcept;
-// Replaces the local clock (tests fix "today" with it); an empty function
-// restores the real clock.
+// Replaces the process-wide local clock (tests fix "today" with it); an empty
+// function restores the real clock. Safe to call while other threads read the
+// clock (each reading sees the old clock or the new one), but a run that must
+// not change "today" halfway should give its function library its own clock
+// (TFuncFormulas::SetReloj) instead.
 void FijarReloj(std::function<MomentoLocal()> reloj);
 MomentoLocal AhoraLocal();
 

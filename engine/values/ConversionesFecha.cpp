@@ -1,7 +1,10 @@
 // Calendar dates as Julian day numbers, their text forms, and the local clock.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 #include "values/Conversiones.h"
 
@@ -88,9 +91,21 @@ MomentoLocal RelojDelSistema() {
             static_cast<std::int32_t>(segundos * 1000 + (ms < 0 ? 0 : ms))};
 }
 
-std::function<MomentoLocal()>& RelojFijado() {
-    static std::function<MomentoLocal()> reloj;
-    return reloj;
+// The fixed clock is swapped whole under a lock and read as a shared
+// pointer, so a reader on another thread never sees a half-assigned function
+// and a clock replaced during a call stays alive until that call returns.
+// Without a fixed clock (a real run) no lock is taken.
+using RelojCompartido = std::shared_ptr<const std::function<MomentoLocal()>>;
+
+struct RelojFijado {
+    std::mutex cierre;
+    RelojCompartido reloj;
+    std::atomic<bool> hay{false};
+};
+
+RelojFijado& Fijado() {
+    static RelojFijado r;
+    return r;
 }
 
 }  // namespace
@@ -162,19 +177,33 @@ int MesDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : 
 
 int DiaDeFecha(std::int32_t fecha) noexcept { return fecha == kFechaVacia ? 0 : PartesDeDia(fecha).dia; }
 
-void FijarReloj(std::function<MomentoLocal()> reloj) { RelojFijado() = std::move(reloj); }
+void FijarReloj(std::function<MomentoLocal()> reloj) {
+    RelojCompartido nuevo = reloj ? std::make_shared<const std::function<MomentoLocal()>>(std::move(reloj)) : nullptr;
+    RelojFijado& f = Fijado();
+    std::lock_guard<std::mutex> cierre(f.cierre);
+    f.hay.store(nuevo != nullptr, std::memory_order_release);
+    f.reloj = std::move(nuevo);
+}
 
 MomentoLocal AhoraLocal() {
-    const auto& fijado = RelojFijado();
-    return fijado ? fijado() : RelojDelSistema();
+    RelojFijado& f = Fijado();
+    if (!f.hay.load(std::memory_order_acquire)) return RelojDelSistema();
+    RelojCompartido fijado;
+    {
+        std::lock_guard<std::mutex> cierre(f.cierre);
+        fijado = f.reloj;
+    }
+    return fijado ? (*fijado)() : RelojDelSistema();
 }
 
 std::int32_t FechaHoy() { return AhoraLocal().fecha; }
 
-std::string HoraActual() {
+std::string HoraActual() { return TextoHora(AhoraLocal().ms); }
+
+std::string TextoHora(std::int32_t ms) {
     std::string r;
     r.reserve(8);
-    HoraDelDia(r, AhoraLocal().ms, false);
+    HoraDelDia(r, ms, false);
     return r;
 }
 

@@ -123,16 +123,17 @@ ValorHash::ValorHash(const ValorHash& o)
     : Compartido(),
       entradas_(o.entradas_),
       indice_(o.indice_),
-      indiceSinCaja_(o.sinCajaValido_ ? o.indiceSinCaja_ : std::vector<std::uint32_t>()),
-      sinCajaValido_(o.sinCajaValido_) {}
+      indiceSinCaja_(o.SinCajaListo() ? o.indiceSinCaja_ : std::vector<std::uint32_t>()),
+      sinCaja_(indiceSinCaja_.empty() ? kSinIndice : kListo) {}
 
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
         ++cambios_;
         entradas_ = o.entradas_;
         indice_ = o.indice_;
-        sinCajaValido_ = o.sinCajaValido_;
-        indiceSinCaja_ = sinCajaValido_ ? o.indiceSinCaja_ : std::vector<std::uint32_t>();
+        const bool listo = o.SinCajaListo();
+        indiceSinCaja_ = listo ? o.indiceSinCaja_ : std::vector<std::uint32_t>();
+        sinCaja_.store(listo ? kListo : kSinIndice, std::memory_order_relaxed);
     }
     return *this;
 }
@@ -249,7 +250,7 @@ Valor& ValorHash::Anadir(Valor clave, Valor valor) {
     } else if (entradas_.size() > kUmbralIndice) {
         ReconstruirIndice();
     }
-    if (sinCajaValido_ && entradas_[pos].first.EsTexto()) {
+    if (SinCajaListo() && entradas_[pos].first.EsTexto()) {
         if (entradas_.size() * 2 > indiceSinCaja_.size()) {
             ReconstruirIndiceSinCaja();
         } else {
@@ -281,7 +282,7 @@ bool ValorHash::Borrar(std::string_view clave) {
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
     if (!indice_.empty()) ReconstruirIndice();
-    sinCajaValido_ = false;
+    sinCaja_.store(kSinIndice, std::memory_order_relaxed);
     return true;
 }
 
@@ -291,7 +292,7 @@ bool ValorHash::Borrar(const Valor& clave) {
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
     if (!indice_.empty()) ReconstruirIndice();
-    sinCajaValido_ = false;
+    sinCaja_.store(kSinIndice, std::memory_order_relaxed);
     return true;
 }
 
@@ -300,7 +301,7 @@ void ValorHash::Vaciar() noexcept {
     entradas_.clear();
     indice_.clear();
     indiceSinCaja_.clear();
-    sinCajaValido_ = false;
+    sinCaja_.store(kSinIndice, std::memory_order_relaxed);
 }
 
 // Removes the slot holding `pos` from a linear-probing index by shifting the
@@ -332,7 +333,7 @@ void ValorHash::Truncar(std::size_t n) {
     for (std::size_t pos = entradas_.size(); pos-- > n;) {
         const Valor& clave = entradas_[pos].first;
         QuitarDeIndice(indice_, pos, HashClave(clave), [this](std::size_t p) { return HashClave(entradas_[p].first); });
-        if (sinCajaValido_ && clave.EsTexto()) {
+        if (SinCajaListo() && clave.EsTexto()) {
             QuitarDeIndice(indiceSinCaja_, pos, HashSinCaja(Recortar(clave.ComoTexto())), [this](std::size_t p) {
                 return HashSinCaja(Recortar(entradas_[p].first.ComoTexto()));
             });
@@ -349,7 +350,6 @@ void ValorHash::ReconstruirIndiceSinCaja() const {
     for (std::size_t i = 0; i < entradas_.size(); ++i) {
         if (entradas_[i].first.EsTexto()) InsertarEnIndiceSinCaja(i);
     }
-    sinCajaValido_ = true;
 }
 
 void ValorHash::InsertarEnIndiceSinCaja(std::size_t pos) const {
@@ -366,13 +366,27 @@ void ValorHash::InsertarEnIndiceSinCaja(std::size_t pos) const {
 
 const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
     std::string_view buscada = Recortar(clave);
-    if (entradas_.size() <= kUmbralIndice) {
+    auto escanear = [&]() -> const Valor* {
         for (const Entrada& e : entradas_) {
             if (e.first.EsTexto() && IgualSinCaja(Recortar(e.first.ComoTexto()), buscada)) return &e.second;
         }
         return nullptr;
+    };
+    if (entradas_.size() <= kUmbralIndice) return escanear();
+    if (!SinCajaListo()) {
+        std::uint8_t esperado = kSinIndice;
+        if (sinCaja_.compare_exchange_strong(esperado, kConstruyendo, std::memory_order_acquire)) {
+            try {
+                ReconstruirIndiceSinCaja();
+            } catch (...) {
+                sinCaja_.store(kSinIndice, std::memory_order_relaxed);
+                throw;
+            }
+            sinCaja_.store(kListo, std::memory_order_release);
+        } else if (esperado != kListo) {
+            return escanear();  // another reader is building it; the scan answers the same
+        }
     }
-    if (!sinCajaValido_) ReconstruirIndiceSinCaja();
     const std::size_t mask = indiceSinCaja_.size() - 1;
     for (std::size_t slot = HashSinCaja(buscada) & mask;; slot = (slot + 1) & mask) {
         std::uint32_t e = indiceSinCaja_[slot];

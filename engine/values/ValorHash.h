@@ -7,9 +7,14 @@
 // an index answers exact look-ups in expected O(1). A second, lazily built
 // index answers the case-insensitive look-up (trimmed, upper-cased text keys,
 // first in insertion order) exactly as the walk in insertion order would.
+//
+// Threads: any number of threads may read one hash at once (const look-ups,
+// the case-insensitive one included) while no thread changes it; a change
+// needs the hash to itself.
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -98,7 +103,14 @@ private:
     // Open-addressing index: slot holds entry position + 1, 0 for empty.
     mutable std::vector<std::uint32_t> indice_;
     mutable std::vector<std::uint32_t> indiceSinCaja_;
-    mutable bool sinCajaValido_ = false;
+    // The case-insensitive index is built by the first look-up that needs
+    // it, which may run on any of several reading threads: one of them wins
+    // kConstruyendo and publishes kListo with release order; the others scan
+    // meanwhile instead of waiting. Only changes (single-threaded) reset it.
+    enum : std::uint8_t { kSinIndice, kConstruyendo, kListo };
+    mutable std::atomic<std::uint8_t> sinCaja_{kSinIndice};
+
+    bool SinCajaListo() const noexcept { return sinCaja_.load(std::memory_order_acquire) == kListo; }
 
     void ReconstruirIndice(std::size_t capacidad = 0) const;
     void ReconstruirIndiceSinCaja() const;

@@ -39,14 +39,21 @@ struct BandaCompilada {
     std::vector<CampoCompilado> campos;
 };
 
+class Reparto;
+
 class Ejecucion {
 public:
     Ejecucion(const Definicion& d, const OpcionesEjecucion& o, Salida& s);
     ~Ejecucion();
     ResumenEjecucion Ejecutar();
 
+    // Why documents cannot be laid out by separate workers (a value that
+    // carries from one document to the next), or "" when they can.
+    std::string MotivoSinReparto() const;
+
 private:
     friend class Pasada;
+    friend class Reparto;
 
     const Definicion& def_;
     const OpcionesEjecucion& opc_;
@@ -95,6 +102,13 @@ private:
     // the summary when `contar`.
     void Drenar(bool contar);
     void InformarProgreso();
+    // What the run has summed since the last call (the worker of a split run
+    // hands each document's share to the writer).
+    ResumenEjecucion TomarResumen();
 };
+
+// The documents of the run laid out by `trabajadores` workers, written in
+// order to the run's output; the answer is that of Ejecucion::Ejecutar.
+ResumenEjecucion EjecutarRepartido(Ejecucion& principal, int trabajadores);
 
 }  // namespace ovrin::informe::detalle

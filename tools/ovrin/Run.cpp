@@ -30,7 +30,7 @@ namespace ovrin::herramienta {
 namespace {
 
 constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl|pdf] [-o FILE] [--allow-errors]
-                [--allow-files DIR]... [--no-files]
+                [--allow-files DIR]... [--no-files] [--jobs N]
 
 Runs a report definition over its data sources and prints it: one document
 per master row, page by page.
@@ -50,6 +50,10 @@ per master row, page by page.
                       given several times. Without it, only files below the
                       report definition's own folder can be read
   --no-files          formulas read no files at all
+  -j, --jobs N        lay out N documents at once (1 to 64, default 1), each
+                      with its own connection to the data; the output is the
+                      same as with 1. A report where a value carries from one
+                      document to the next runs on one, with a note
 
 A formula that fails prints its error value in place and is listed once, with
 its band and field, on standard error; so does a font that is not installed
@@ -171,7 +175,7 @@ void Resumen(const informe::Definicion& d, const informe::ResumenEjecucion& r) {
 
 int ComandoRun(const ArgumentosComando& args) {
     std::string fichero, formato, salida;
-    bool permitirErrores = false, vistoFormato = false, vistoSalida = false;
+    bool permitirErrores = false, vistoFormato = false, vistoSalida = false, vistoTrabajos = false;
     informe::OpcionesEjecucion opciones;
     bool sinFicheros = false;
     std::vector<std::string> carpetasPermitidas;
@@ -200,6 +204,14 @@ int ComandoRun(const ArgumentosComando& args) {
             if (*v == "\x01" || igual == std::string::npos || igual == 0)
                 return ErrorDeUso("run", "--param needs NAME=VALUE");
             opciones.parametros.emplace_back(v->substr(0, igual), v->substr(igual + 1));
+        } else if (auto v = valor("--jobs"); v || (v = valor("-j"))) {
+            if (vistoTrabajos) return ErrorDeUso("run", "--jobs given twice");
+            vistoTrabajos = true;
+            char* fin = nullptr;
+            const long n = *v == "\x01" ? 0 : std::strtol(v->c_str(), &fin, 10);
+            if (v->empty() || *v == "\x01" || *fin != '\0' || n < 1 || n > 64)
+                return ErrorDeUso("run", "--jobs needs a whole number from 1 to 64");
+            opciones.trabajadores = static_cast<int>(n);
         } else if (auto v = valor("--format")) {
             if (vistoFormato) return ErrorDeUso("run", "--format given twice");
             vistoFormato = true;
@@ -302,6 +314,7 @@ int ComandoRun(const ArgumentosComando& args) {
     progreso.reset();
     escritor.reset();
     Resumen(definicion, resumen);
+    if (!resumen.nota.empty()) std::cerr << "ovrin run: note: " << resumen.nota << '\n';
     for (const auto& a : avisosPdf) std::cerr << "ovrin run: warning: " << a << '\n';
     if (destino && !destino->Terminar()) {
         std::cerr << "ovrin run: " << salida << ": cannot write the file\n";

@@ -32,6 +32,11 @@ foreach(_caso ${_casos})
   endif()
 endforeach()
 
+# --jobs 4 prints what --jobs 1 prints, in each output format.
+add_test(NAME ovrin_run_trabajos
+         COMMAND ${Python3_EXECUTABLE} ${_dir}/comparar_trabajos.py $<TARGET_FILE:ovrin>
+                 ${PROJECT_SOURCE_DIR}/examples/factura ${CMAKE_CURRENT_BINARY_DIR}/trabajos)
+
 # Images written by the command, read back with zxing-cpp.
 find_package(ZXing QUIET)
 find_package(PNG REQUIRED)

@@ -1,0 +1,303 @@
+// A run whose documents are laid out by several workers at once. Each worker
+// has its own evaluator, function library, context, connector and data
+// connections, takes the next master row, lays its document out into a
+// recording and hands it back; the calling thread writes the recordings to
+// the run's output strictly in document order, so the output and the summary
+// are those of a run on one thread. Documents number their pages from 1 each,
+// so a document needs nothing from the one before it once MotivoSinReparto
+// has found no value that carries over.
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "internal/Ejecucion.h"
+#include "values/ValorArray.h"
+
+namespace ovrin::informe::detalle {
+
+namespace {
+
+// One call a worker made on its output, kept until the writer replays it.
+struct Evento {
+    enum class Tipo : std::uint8_t { InicioDocumento, InicioPagina, Banda, FinPagina, FinDocumento };
+    Tipo tipo = Tipo::Banda;
+    std::int64_t documento = 0, pagina = 0, total = 0;
+    int lineas = 0;
+    BandaImpresa banda;
+};
+
+// A finished document: what it printed and its share of the summary; a
+// failure stops the run after it, as it would have stopped a run on one
+// thread.
+struct DocumentoHecho {
+    std::vector<Evento> eventos;
+    ResumenEjecucion resumen;
+    std::exception_ptr fallo;
+    bool critico = false;  // resumen.errorCritico is set
+};
+
+// A band whose field holds a container the worker's context may still change
+// (a live record handed back by a formula) keeps a copy of it as it was, as a
+// writer called at once would have seen it.
+Valor Congelado(const Valor& v) {
+    if (v.EsHash()) return Valor::Hash(v.ComoHash().CopiarProfundo());
+    if (v.EsArray()) return Valor::Array(v.ComoArray().CopiarProfundo());
+    return v;
+}
+
+class Grabadora final : public Salida {
+public:
+    explicit Grabadora(bool texto) : texto_(texto) {}
+    void Destino(std::vector<Evento>* eventos) { eventos_ = eventos; }
+
+    void InicioDocumento(std::int64_t d) override { Anotar(Evento::Tipo::InicioDocumento).documento = d; }
+    void InicioPagina(std::int64_t d, std::int64_t p, std::int64_t t) override {
+        Evento& e = Anotar(Evento::Tipo::InicioPagina);
+        e.documento = d;
+        e.pagina = p;
+        e.total = t;
+    }
+    void Banda(const BandaImpresa& b) override {
+        Evento& e = Anotar(Evento::Tipo::Banda);
+        e.banda = b;
+        for (CampoImpreso& c : e.banda.campos) c.valor = Congelado(c.valor);
+    }
+    bool NecesitaTexto() const override { return texto_; }
+    void FinPagina(int lineas) override { Anotar(Evento::Tipo::FinPagina).lineas = lineas; }
+    void FinDocumento() override { Anotar(Evento::Tipo::FinDocumento); }
+
+private:
+    const bool texto_;
+    std::vector<Evento>* eventos_ = nullptr;
+
+    Evento& Anotar(Evento::Tipo t) {
+        Evento& e = eventos_->emplace_back();
+        e.tipo = t;
+        return e;
+    }
+};
+
+void Reproducir(const std::vector<Evento>& eventos, Salida& s) {
+    for (const Evento& e : eventos) {
+        switch (e.tipo) {
+            case Evento::Tipo::InicioDocumento: s.InicioDocumento(e.documento); break;
+            case Evento::Tipo::InicioPagina: s.InicioPagina(e.documento, e.pagina, e.total); break;
+            case Evento::Tipo::Banda: s.Banda(e.banda); break;
+            case Evento::Tipo::FinPagina: s.FinPagina(e.lineas); break;
+            case Evento::Tipo::FinDocumento: s.FinDocumento(); break;
+        }
+    }
+}
+
+// A document's share added to the run's summary: counts summed, failures by
+// place (the first message seen stays), warnings once each, in document
+// order as a run on one thread would have met them.
+void Sumar(ResumenEjecucion& total, std::map<std::string, std::size_t>& indice, ResumenEjecucion&& parte) {
+    total.paginas += parte.paginas;
+    total.registros += parte.registros;
+    total.bandas += parte.bandas;
+    total.descartados += parte.descartados;
+    for (FalloFormula& f : parte.fallos) {
+        auto [it, nuevo] = indice.try_emplace(f.ruta, total.fallos.size());
+        if (nuevo) total.fallos.push_back(std::move(f));
+        else total.fallos[it->second].veces += f.veces;
+    }
+    for (std::string& a : parte.avisos)
+        if (std::find(total.avisos.begin(), total.avisos.end(), a) == total.avisos.end())
+            total.avisos.push_back(std::move(a));
+    if (!parte.errorCritico.empty()) total.errorCritico = std::move(parte.errorCritico);
+}
+
+}  // namespace
+
+class Reparto {
+public:
+    Reparto(Ejecucion& principal, int trabajadores)
+        : p_(principal), trabajadores_(trabajadores),
+          // Finished documents wait for the writer; a bounded window keeps
+          // memory flat however many documents the run has.
+          ventana_(2 * static_cast<std::int64_t>(trabajadores)), progresos_(static_cast<std::size_t>(trabajadores)) {}
+
+    ResumenEjecucion Ejecutar();
+
+private:
+    Ejecucion& p_;
+    const int trabajadores_;
+    const std::int64_t ventana_;
+
+    std::unique_ptr<datos::Cursor> maestro_;  // read by the workers, under m_
+    std::vector<std::string> columnas_;
+
+    std::mutex m_;
+    std::condition_variable hayHueco_, hayDocumento_;
+    std::int64_t siguiente_ = 1;  // the next document to hand out
+    std::int64_t escrito_ = 1;    // the next document to write
+    std::int64_t ultimo_ = -1;    // documents in the run, once the master is exhausted
+    bool parar_ = false;          // a document failed: hand out no more
+    std::map<std::int64_t, DocumentoHecho> hechos_;
+
+    std::mutex mProgreso_;
+    std::vector<Progreso> progresos_;
+
+    void Trabajador(std::size_t numero);
+    // The next master row under the lock, or 0 when there is none (or the
+    // run stops); a read that fails becomes document n's failure.
+    std::int64_t Tomar(std::vector<Valor>& fila);
+    void Entregar(std::int64_t n, DocumentoHecho&& hecho);
+    OpcionesEjecucion OpcionesTrabajador(std::size_t numero);
+};
+
+OpcionesEjecucion Reparto::OpcionesTrabajador(std::size_t numero) {
+    OpcionesEjecucion o = p_.opc_;
+    o.trabajadores = 1;
+    if (p_.opc_.progreso) {
+        // Each worker counts its own; the caller sees the sum, one call at a
+        // time.
+        o.progreso = [this, numero](const Progreso& suyo) {
+            std::lock_guard<std::mutex> cierre(mProgreso_);
+            progresos_[numero] = suyo;
+            Progreso suma;
+            for (const Progreso& x : progresos_) {
+                suma.registros += x.registros;
+                suma.paginas += x.paginas;
+                suma.documentos += x.documentos;
+            }
+            p_.opc_.progreso(suma);
+        };
+    }
+    return o;
+}
+
+std::int64_t Reparto::Tomar(std::vector<Valor>& fila) {
+    std::unique_lock<std::mutex> cierre(m_);
+    hayHueco_.wait(cierre, [&] { return parar_ || ultimo_ >= 0 || siguiente_ - escrito_ < ventana_; });
+    if (parar_ || ultimo_ >= 0) return 0;
+    const std::int64_t n = siguiente_++;
+    try {
+        if (maestro_->Siguiente(fila)) return n;
+        ultimo_ = n - 1;
+    } catch (...) {
+        DocumentoHecho hecho;
+        hecho.fallo = std::current_exception();
+        hechos_[n] = std::move(hecho);
+        parar_ = true;
+    }
+    hayHueco_.notify_all();
+    hayDocumento_.notify_all();
+    return 0;
+}
+
+void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
+    std::lock_guard<std::mutex> cierre(m_);
+    if (hecho.fallo || hecho.critico) {
+        parar_ = true;
+        hayHueco_.notify_all();
+    }
+    hechos_[n] = std::move(hecho);
+    hayDocumento_.notify_all();
+}
+
+void Reparto::Trabajador(std::size_t numero) {
+    const OpcionesEjecucion opciones = OpcionesTrabajador(numero);
+    Grabadora grabadora(p_.salida_.NecesitaTexto());
+    std::unique_ptr<Ejecucion> e;
+    std::vector<std::size_t> posiciones;
+    std::vector<Valor> fila;
+    while (const std::int64_t n = Tomar(fila)) {
+        DocumentoHecho hecho;
+        grabadora.Destino(&hecho.eventos);
+        try {
+            if (!e) {
+                // Set up on the worker's own thread, with its own connections.
+                e = std::make_unique<Ejecucion>(p_.def_, opciones, grabadora);
+                for (const auto& [nombre, config] : p_.def_.fuentes) e->fuentes_[nombre] = datos::AbrirFuente(config);
+                posiciones = e->conector_->DeclararColumnas(p_.def_.maestro->alias, columnas_);
+            }
+            e->conector_->PonerFila(posiciones, fila);
+            e->documento_ = n - 1;
+            try {
+                e->Documento();
+            } catch (const ErrorComposicion& x) {
+                e->contexto_->SetErrorCriticoComposicion(Valor::Texto(x.mensaje));
+                e->resumen_.errorCritico = e->contexto_->GetErrorCriticoComposicion();
+                e->Drenar(true);
+                hecho.critico = true;
+            }
+            hecho.resumen = e->TomarResumen();
+        } catch (...) {
+            hecho.fallo = std::current_exception();
+        }
+        grabadora.Destino(nullptr);
+        const bool fin = hecho.fallo || hecho.critico;
+        Entregar(n, std::move(hecho));
+        if (fin) break;
+    }
+}
+
+ResumenEjecucion Reparto::Ejecutar() {
+    if (p_.contexto_->HasErrorCriticoComposicion()) return p_.Ejecutar();
+    for (const auto& [nombre, config] : p_.def_.fuentes) p_.fuentes_[nombre] = datos::AbrirFuente(config);
+    // The master query and its parameters are read once, here, as a run on
+    // one thread reads them.
+    maestro_ = p_.Abrir(*p_.def_.maestro, "master");
+    columnas_ = maestro_->Columnas();
+    p_.Drenar(true);
+
+    std::vector<std::thread> hilos;
+    hilos.reserve(static_cast<std::size_t>(trabajadores_));
+    ResumenEjecucion resumen;
+    std::map<std::string, std::size_t> indiceFallos;
+    Sumar(resumen, indiceFallos, p_.TomarResumen());
+    std::exception_ptr fallo;
+    std::int64_t documentos = 0;
+    try {
+        for (int i = 0; i < trabajadores_; ++i) hilos.emplace_back(&Reparto::Trabajador, this, static_cast<std::size_t>(i));
+        for (;;) {
+            DocumentoHecho hecho;
+            {
+                std::unique_lock<std::mutex> cierre(m_);
+                hayDocumento_.wait(cierre, [&] { return hechos_.count(escrito_) || (ultimo_ >= 0 && escrito_ > ultimo_); });
+                auto it = hechos_.find(escrito_);
+                if (it == hechos_.end()) break;  // every document written
+                hecho = std::move(it->second);
+                hechos_.erase(it);
+            }
+            // Replayed outside the lock: the workers go on meanwhile.
+            Reproducir(hecho.eventos, p_.salida_);
+            hecho.eventos.clear();
+            Sumar(resumen, indiceFallos, std::move(hecho.resumen));
+            documentos = escrito_;
+            {
+                std::lock_guard<std::mutex> cierre(m_);
+                ++escrito_;
+            }
+            hayHueco_.notify_all();
+            if (hecho.fallo || hecho.critico) {
+                fallo = hecho.fallo;
+                break;
+            }
+        }
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> cierre(m_);
+        parar_ = true;
+    }
+    hayHueco_.notify_all();
+    for (auto& h : hilos) h.join();
+    if (fallo) std::rethrow_exception(fallo);
+    resumen.documentos = documentos;
+    p_.salida_.Fin();
+    return resumen;
+}
+
+ResumenEjecucion EjecutarRepartido(Ejecucion& principal, int trabajadores) {
+    Reparto r(principal, trabajadores);
+    return r.Ejecutar();
+}
+
+}  // namespace ovrin::informe::detalle
