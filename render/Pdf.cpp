@@ -1,0 +1,193 @@
+#include "internal/Pdf.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ovrin::render::detalle {
+
+namespace {
+
+// Content streams are rewritten for every page: the fastest level gives
+// nearly the size of the default one at a fraction of its time.
+constexpr int kNivelZlib = Z_BEST_SPEED;
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+}  // namespace
+
+void Numero(std::string& s, double v, int decimales) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[48];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
+    if (ec != std::errc()) {
+        s += '0';
+        return;
+    }
+    char* p = fin;
+    if (decimales > 0) {
+        while (p[-1] == '0') --p;
+        if (p[-1] == '.') --p;
+    }
+    // "-0" from a tiny negative value.
+    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        s += '0';
+        return;
+    }
+    s.append(buf, p);
+}
+
+void Entero(std::string& s, std::int64_t v) {
+    char buf[24];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, fin);
+}
+
+std::u16string Utf16(std::string_view t) {
+    std::u16string r;
+    r.reserve(t.size());
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t n = 1;
+        if (c < 0x80) cp = c;
+        else {
+            n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            char32_t v = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : c & 0x1Fu;
+            bool bien = n > 0 && i + n <= t.size();
+            for (std::size_t k = 1; bien && k < n; ++k) {
+                const auto b = static_cast<unsigned char>(t[i + k]);
+                bien = (b & 0xC0) == 0x80;
+                v = (v << 6) | (b & 0x3Fu);
+            }
+            // Overlong forms, surrogates and values past U+10FFFF are not text.
+            bien = bien && !(n == 3 && v < 0x800) && !(n == 4 && (v < 0x10000 || v > 0x10FFFF)) &&
+                   !(v >= 0xD800 && v < 0xE000);
+            if (bien) cp = v;
+            else n = 1;
+        }
+        if (cp >= 0x10000) {
+            r += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            r += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            r += static_cast<char16_t>(cp);
+        }
+        i += n;
+    }
+    return r;
+}
+
+std::string CadenaTexto(std::string_view utf8) {
+    std::string s = "<FEFF";
+    for (char16_t u : Utf16(utf8))
+        for (int d = 12; d >= 0; d -= 4) s += kHex[(u >> d) & 0xF];
+    s += '>';
+    return s;
+}
+
+EscritorPdf::EscritorPdf(std::ostream& salida) : salida_(salida) {
+    // The second line's high bytes mark the file as binary for transports
+    // that look.
+    Escribir("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+}
+
+EscritorPdf::~EscritorPdf() {
+    if (zListo_) deflateEnd(&z_);
+}
+
+int EscritorPdf::Reservar() {
+    desplazamientos_.push_back(0);
+    return static_cast<int>(desplazamientos_.size());
+}
+
+void EscritorPdf::Escribir(std::string_view s) {
+    if (!Bien()) return;
+    salida_.write(s.data(), static_cast<std::streamsize>(s.size()));
+    posicion_ += s.size();
+}
+
+void EscritorPdf::Empezar(int n) {
+    if (n < 1 || static_cast<std::size_t>(n) > desplazamientos_.size() || desplazamientos_[n - 1] != 0) {
+        bien_ = false;  // a number never reserved or written twice: a bug, not bad input
+        return;
+    }
+    desplazamientos_[static_cast<std::size_t>(n) - 1] = posicion_;
+    cabecera_.clear();
+    Entero(cabecera_, n);
+    cabecera_ += " 0 obj\n";
+    Escribir(cabecera_);
+}
+
+void EscritorPdf::Objeto(int n, std::string_view cuerpo) {
+    Empezar(n);
+    Escribir(cuerpo);
+    Escribir("\nendobj\n");
+}
+
+bool EscritorPdf::Comprimir(std::string_view datos) {
+    if (!zListo_) {
+        if (deflateInit(&z_, kNivelZlib) != Z_OK) return false;
+        zListo_ = true;
+    } else if (deflateReset(&z_) != Z_OK) {
+        return false;
+    }
+    comprimido_.resize(deflateBound(&z_, static_cast<uLong>(datos.size())));
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos.data()));
+    z_.avail_in = static_cast<uInt>(datos.size());
+    z_.next_out = reinterpret_cast<Bytef*>(comprimido_.data());
+    z_.avail_out = static_cast<uInt>(comprimido_.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+    comprimido_.resize(z_.total_out);
+    return true;
+}
+
+void EscritorPdf::Flujo(int n, std::string_view diccionario, std::string_view datos, bool comprimir) {
+    // zlib counts in 32 bits; nothing this output makes comes near.
+    if (comprimir && (datos.size() > (1u << 30) || !Comprimir(datos))) {
+        bien_ = false;
+        return;
+    }
+    const std::string_view cuerpo = comprimir ? std::string_view(comprimido_) : datos;
+    Empezar(n);
+    std::string d = "<<";
+    d += diccionario;
+    if (comprimir) d += " /Filter /FlateDecode";
+    d += " /Length ";
+    Entero(d, static_cast<std::int64_t>(cuerpo.size()));
+    d += " >>\nstream\n";
+    Escribir(d);
+    Escribir(cuerpo);
+    Escribir("\nendstream\nendobj\n");
+}
+
+void EscritorPdf::Terminar(int catalogo, int info) {
+    const std::uint64_t xref = posicion_;
+    std::string s = "xref\n0 ";
+    Entero(s, static_cast<std::int64_t>(desplazamientos_.size()) + 1);
+    s += "\n0000000000 65535 f \n";
+    s.reserve(s.size() + 20 * desplazamientos_.size());
+    for (std::uint64_t d : desplazamientos_) {
+        if (d == 0) {
+            s += "0000000000 00000 f \n";
+            continue;
+        }
+        char buf[24];
+        auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, d);
+        if (fin - buf < 10) s.append(static_cast<std::size_t>(10 - (fin - buf)), '0');
+        s.append(buf, fin);
+        s += " 00000 n \n";
+    }
+    s += "trailer\n<< /Size ";
+    Entero(s, static_cast<std::int64_t>(desplazamientos_.size()) + 1);
+    s += " /Root ";
+    Entero(s, catalogo);
+    s += " 0 R /Info ";
+    Entero(s, info);
+    s += " 0 R >>\nstartxref\n";
+    Entero(s, static_cast<std::int64_t>(xref));
+    s += "\n%%EOF\n";
+    Escribir(s);
+    salida_.flush();
+}
+
+}  // namespace ovrin::render::detalle
