@@ -63,7 +63,8 @@ const UsoFuente* FuentesPdf::De(cairo_scaled_font_t* f) {
         std::unique_ptr<FuentePdf> nueva = Cargar(f);
         if (nueva) {
             nueva->objeto = pdf_.Reservar();
-            nueva->recurso = "F" + std::to_string(orden_.size());
+            nueva->recurso = 'F';
+            Entero(nueva->recurso, static_cast<std::int64_t>(orden_.size()));
             orden_.push_back(nueva.get());
         }
         i = caras_.emplace(cairo_font_face_reference(cara), std::move(nueva)).first;
