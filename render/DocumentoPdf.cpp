@@ -6,12 +6,17 @@ namespace ovrin::render::detalle {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 // A glyph on the same baseline as the one before is reached by a TJ
 // adjustment when it lies within this many ems back or forth; further away
 // a new text matrix is shorter and clearer.
 constexpr double kAtrasMaximo = 1, kAdelanteMaximo = 4;
+// TJ adjustments below this, in thousandths of an em, are not written: at
+// 10 points that is 0.005 points, and pango's own positions are rounded to
+// about a tenth of it.
+constexpr double kAjusteMinimo = 0.5;
+
+// A coordinate as Numero writes it.
+double Redondeado(double v) { return std::round(v * 1000) / 1000; }
 
 }  // namespace
 
@@ -283,6 +288,9 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
     const double a = uso->matriz[0], b = uso->matriz[1], c = -uso->matriz[2], d = -uso->matriz[3];
     const double det = a * d - b * c;
     if (!(std::abs(det) > 1e-12)) return;
+    // A font that is only scaled (every font pango gives the report) takes
+    // its size from Tf and moves between lines with the shorter Td.
+    const bool plano = b == 0 && c == 0 && a > 0 && d == -a;
     if (f.pagina != static_cast<int>(hojas_.size())) {
         f.pagina = static_cast<int>(hojas_.size());
         fuentesPagina_.push_back(&f);
@@ -290,9 +298,11 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
     ColorRelleno(color);
     contenido_ += "BT /";
     contenido_ += f.recurso;
-    contenido_ += " 1 Tf\n";
-    bool enLinea = false, enHex = false;
-    double ox = 0, oy = 0, pluma = 0;  // the text matrix's origin; the pen along it, in ems
+    contenido_ += ' ';
+    Num(plano ? a : 1);
+    contenido_ += "Tf\n";
+    bool enLinea = false, enCadena = false, primera = true;
+    double ox = 0, oy = 0, pluma = 0;  // the line's origin; the pen along it, in ems
     for (std::size_t i = 0; i < n; ++i) {
         const GlifoPdf& g = glifos[i];
         const std::uint32_t id = f.Glifo(g.id);
@@ -302,42 +312,65 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
             const double dx = g.x - ox, dy = g.y - oy;
             const double tx = (d * dx - c * dy) / det, ty = (a * dy - b * dx) / det;
             if (std::abs(ty) < 1e-6 && tx > pluma - kAtrasMaximo && tx < pluma + kAdelanteMaximo) {
-                // Thousandths of an em, to one decimal; the pen follows the
-                // rounded value so that errors do not add up.
+                // Thousandths of an em, to one decimal; a drift below half a
+                // thousandth is left for later. The pen follows what is
+                // written, so errors do not add up.
                 const double ajuste = std::round((pluma - tx) * 10000) / 10;
-                if (ajuste != 0) {
-                    if (enHex) contenido_ += '>';
-                    enHex = false;
+                if (std::abs(ajuste) >= kAjusteMinimo) {
+                    if (enCadena) contenido_ += ')';
+                    enCadena = false;
                     Numero(contenido_, ajuste, 1);
                     pluma -= ajuste / 1000;
                 }
             } else {
-                if (enHex) contenido_ += '>';
-                enHex = false;
-                contenido_ += "] TJ\n";
+                if (enCadena) contenido_ += ')';
+                enCadena = false;
+                contenido_ += "]TJ\n";
                 enLinea = false;
             }
         }
         if (!enLinea) {
-            Num(a);
-            Num(b);
-            Num(c);
-            Num(d);
-            Num(g.x);
-            Num(g.y);
-            contenido_ += "Tm [";
-            ox = g.x;
-            oy = g.y;
+            if (plano && !primera) {
+                // Td moves from the line's origin; the origin follows the
+                // rounded figures written.
+                const double mx = Redondeado(g.x - ox), my = Redondeado(oy - g.y);
+                Num(mx);
+                Num(my);
+                contenido_ += "Td[";
+                ox += mx;
+                oy -= my;
+            } else {
+                if (plano) {
+                    contenido_ += "1 0 0 -1 ";
+                } else {
+                    Num(a);
+                    Num(b);
+                    Num(c);
+                    Num(d);
+                }
+                ox = Redondeado(g.x);
+                oy = Redondeado(g.y);
+                Num(ox);
+                Num(oy);
+                contenido_ += "Tm[";
+            }
+            primera = false;
             pluma = 0;
             enLinea = true;
         }
-        if (!enHex) contenido_ += '<';
-        enHex = true;
-        for (int k = 12; k >= 0; k -= 4) contenido_ += kHex[(id >> k) & 0xF];
+        if (!enCadena) contenido_ += '(';
+        enCadena = true;
+        // Two bytes a glyph; a literal string needs only these escaped (a
+        // bare carriage return would be read as a line end).
+        for (const unsigned char byte : {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id & 0xFF)}) {
+            if (byte == '(' || byte == ')' || byte == '\\') contenido_ += '\\';
+            if (byte == '\r') contenido_ += "\\r";
+            else contenido_ += static_cast<char>(byte);
+        }
         pluma += f.Ancho(id) / 1000;
     }
-    if (enHex) contenido_ += '>';
-    contenido_ += "] TJ\nET\n";
+    if (enCadena) contenido_ += ')';
+    contenido_ += "]TJ\nET\n";
 }
 
 }  // namespace ovrin::render::detalle

@@ -1,5 +1,6 @@
 #include "internal/Pdf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,23 +18,40 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 void Numero(std::string& s, double v, int decimales) {
     if (!std::isfinite(v)) v = 0;
+    decimales = std::clamp(decimales, 0, 6);
+    static constexpr std::int64_t kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const std::int64_t p = kPotencias[decimales];
+    const double escalado = v * static_cast<double>(p);
     char buf[48];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
-    if (ec != std::errc()) {
+    // Beyond what an integer holds (no coordinate comes near) the general
+    // conversion does it; otherwise integers are several times faster.
+    if (!(std::abs(escalado) < 9e15)) {
+        auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
+        s.append(buf, ec == std::errc() ? fin : buf);
+        return;
+    }
+    std::int64_t n = std::llround(escalado);
+    if (n == 0) {
         s += '0';
         return;
     }
-    char* p = fin;
-    if (decimales > 0) {
-        while (p[-1] == '0') --p;
-        if (p[-1] == '.') --p;
+    if (n < 0) {
+        s += '-';
+        n = -n;
     }
-    // "-0" from a tiny negative value.
-    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-        s += '0';
-        return;
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n / p);
+    s.append(buf, fin);
+    std::int64_t fraccion = n % p;
+    if (fraccion == 0) return;
+    int cifras = decimales;
+    while (fraccion % 10 == 0) {
+        fraccion /= 10;
+        --cifras;
     }
-    s.append(buf, p);
+    s += '.';
+    char* f = buf + cifras;
+    for (char* q = f; q > buf; fraccion /= 10) *--q = static_cast<char>('0' + fraccion % 10);
+    s.append(buf, f);
 }
 
 void Entero(std::string& s, std::int64_t v) {
@@ -131,13 +149,14 @@ bool EscritorPdf::Comprimir(std::string_view datos) {
     } else if (deflateReset(&z_) != Z_OK) {
         return false;
     }
-    comprimido_.resize(deflateBound(&z_, static_cast<uLong>(datos.size())));
+    const std::size_t cota = deflateBound(&z_, static_cast<uLong>(datos.size()));
+    if (comprimido_.size() < cota) comprimido_.resize(cota);
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos.data()));
     z_.avail_in = static_cast<uInt>(datos.size());
-    z_.next_out = reinterpret_cast<Bytef*>(comprimido_.data());
+    z_.next_out = comprimido_.data();
     z_.avail_out = static_cast<uInt>(comprimido_.size());
     if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
-    comprimido_.resize(z_.total_out);
+    largoComprimido_ = z_.total_out;
     return true;
 }
 
@@ -147,7 +166,8 @@ void EscritorPdf::Flujo(int n, std::string_view diccionario, std::string_view da
         bien_ = false;
         return;
     }
-    const std::string_view cuerpo = comprimir ? std::string_view(comprimido_) : datos;
+    const std::string_view cuerpo =
+        comprimir ? std::string_view(reinterpret_cast<const char*>(comprimido_.data()), largoComprimido_) : datos;
     Empezar(n);
     std::string d = "<<";
     d += diccionario;

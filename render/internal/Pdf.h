@@ -13,9 +13,10 @@
 
 namespace ovrin::render::detalle {
 
-// `v` appended in PDF syntax: fixed point, at most `decimales` digits after
-// the point, trailing zeros dropped ("12.5", "0", "-3"). Values that are not
-// finite are written as 0: a PDF has no syntax for them.
+// `v` appended in PDF syntax: fixed point, at most `decimales` (0 to 6)
+// digits after the point, rounded half away from zero, trailing zeros
+// dropped ("12.5", "0", "-3"). Values that are not finite are written as 0:
+// a PDF has no syntax for them.
 void Numero(std::string& s, double v, int decimales = 3);
 void Entero(std::string& s, std::int64_t v);
 
@@ -54,7 +55,8 @@ private:
     std::vector<std::uint64_t> desplazamientos_;  // by object number - 1; 0 until written
     z_stream z_{};
     bool zListo_ = false;
-    std::string comprimido_;  // reused between streams
+    std::vector<unsigned char> comprimido_;  // reused between streams, never shrunk
+    std::size_t largoComprimido_ = 0;
     std::string cabecera_;
     bool bien_ = true;
 
