@@ -10,6 +10,9 @@ namespace {
 // adjustment when it lies within this many ems back or forth; further away
 // a new text matrix is shorter and clearer.
 constexpr double kAtrasMaximo = 1, kAdelanteMaximo = 4;
+// A glyph this far off the line (ems) starts another: more than the line
+// origin's rounding, less than anything visible.
+constexpr double kFueraDeLinea = 1e-3;
 // TJ adjustments below this, in thousandths of an em, are not written: at
 // 10 points that is 0.005 points, and pango's own positions are rounded to
 // about a tenth of it.
@@ -311,7 +314,7 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
         if (enLinea) {
             const double dx = g.x - ox, dy = g.y - oy;
             const double tx = (d * dx - c * dy) / det, ty = (a * dy - b * dx) / det;
-            if (std::abs(ty) < 1e-6 && tx > pluma - kAtrasMaximo && tx < pluma + kAdelanteMaximo) {
+            if (std::abs(ty) < kFueraDeLinea && tx > pluma - kAtrasMaximo && tx < pluma + kAdelanteMaximo) {
                 // Thousandths of an em, to one decimal; a drift below half a
                 // thousandth is left for later. The pen follows what is
                 // written, so errors do not add up.
