@@ -18,6 +18,9 @@ constexpr double kFueraDeLinea = 1e-3;
 // about a tenth of it.
 constexpr double kAjusteMinimo = 0.5;
 
+// One-bit images up to this many bytes are written uncompressed.
+constexpr std::size_t kMascaraSinComprimir = 2048;
+
 // A coordinate as Numero writes it.
 double Redondeado(double v) { return std::round(v * 1000) / 1000; }
 
@@ -244,8 +247,11 @@ void DocumentoPdf::Mascara(const std::vector<std::uint8_t>& bits, int ancho, int
     Entero(d, alto);
     // Set bits paint; modules stay sharp at any scale.
     d += " /ImageMask true /BitsPerComponent 1 /Decode [1 0] /Interpolate false";
-    pdf_.Flujo(objeto, d,
-               std::string_view(reinterpret_cast<const char*>(bits.data()), fila * static_cast<std::size_t>(alto)));
+    // A QR code's few hundred bytes gain little from deflating, and setting
+    // the compressor up for them costs more than writing them as they are.
+    const std::size_t largo = fila * static_cast<std::size_t>(alto);
+    pdf_.Flujo(objeto, d, std::string_view(reinterpret_cast<const char*>(bits.data()), largo),
+               largo > kMascaraSinComprimir);
     imagenesPagina_.emplace_back(objeto, objeto);
     ColorRelleno(color);
     // The image's first row is the top of its unit square.
