@@ -191,8 +191,9 @@ void Escribir(DocumentoPdf& doc, PangoContext* contexto, const char* fuente, con
     TextoCompuesto(l.get()).Mostrar(doc, x, y, color, nullptr);
 }
 
-// Two pages: texts in three faces (one right to left), shapes with and
-// without alpha, a clipped text and a one-bit image.
+// Two pages: texts in three faces (one right to left, one with a character
+// no font has), shapes with and without alpha, a clipped text and a one-bit
+// image.
 void Documento(std::ostream& salida) {
     RefG<PangoContext> contexto = CrearContexto();
     DocumentoPdf doc(salida, 300, 200, "Título «prueba»");
@@ -200,6 +201,9 @@ void Documento(std::ostream& salida) {
     Escribir(doc, contexto.get(), "DejaVu Sans 12", "Zoë Müller pagó 1.316,61 €", 20, 20);
     Escribir(doc, contexto.get(), "DejaVu Sans Bold 12", "Negrita", 20, 50, Color{0.2, 0.4, 0.6, 1});
     Escribir(doc, contexto.get(), "DejaVu Sans 12", "שלום עולם", 20, 80);
+    // A private-use character no font has: drawn as glyph 0, its neighbours
+    // still text.
+    Escribir(doc, contexto.get(), "DejaVu Sans 12", "antes \uE000 después", 20, 110);
     const Color gris{0.5, 0.5, 0.5, 0.5};
     doc.Rectangulo({150, 20, 40, 20}, &gris, &kNegro, 1);
     doc.Linea(150, 60, 250, 60, kNegro, 2);
@@ -250,7 +254,7 @@ TEST(DocumentoPdf, LeidoPorPoppler) {
     EXPECT_EQ(embebidas, 3) << fuentes;
 
     const std::string texto = Ejecutar("pdftotext -layout " + Comillas(pdf) + " -");
-    for (const char* palabra : {"Zoë Müller pagó 1.316,61 €", "Negrita", "שלום", "עולם", "recortado"})
+    for (const char* palabra : {"Zoë Müller pagó 1.316,61 €", "Negrita", "שלום", "עולם", "antes", "después", "recortado"})
         EXPECT_NE(texto.find(palabra), std::string::npos) << palabra << " in:\n" << texto;
 
     const auto paginas = prueba::PaginasPdf(pdf, 72);
