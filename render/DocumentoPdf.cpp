@@ -324,8 +324,9 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
                 // Thousandths of an em, to one decimal; a drift below half a
                 // thousandth is left for later. The pen follows what is
                 // written, so errors do not add up.
-                const double ajuste = std::round((pluma - tx) * 10000) / 10;
-                if (std::abs(ajuste) >= kAjusteMinimo) {
+                const double deriva = (pluma - tx) * 1000;
+                if (std::abs(deriva) >= kAjusteMinimo) {
+                    const double ajuste = std::round(deriva * 10) / 10;
                     if (enCadena) contenido_ += ')';
                     enCadena = false;
                     Numero(contenido_, ajuste, 1);
