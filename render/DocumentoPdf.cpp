@@ -88,9 +88,9 @@ void DocumentoPdf::TerminarPagina() {
     }
     if (!imagenesPagina_.empty()) {
         s += " /XObject <<";
-        for (const auto& [nombre, objeto] : imagenesPagina_) {
+        for (int objeto : imagenesPagina_) {
             s += " /I";
-            Entero(s, nombre);
+            Entero(s, objeto);
             s += ' ';
             Entero(s, objeto);
             s += " 0 R";
@@ -252,7 +252,7 @@ void DocumentoPdf::Mascara(const std::vector<std::uint8_t>& bits, int ancho, int
     const std::size_t largo = fila * static_cast<std::size_t>(alto);
     pdf_.Flujo(objeto, d, std::string_view(reinterpret_cast<const char*>(bits.data()), largo),
                largo > kMascaraSinComprimir);
-    imagenesPagina_.emplace_back(objeto, objeto);
+    imagenesPagina_.push_back(objeto);
     ColorRelleno(color);
     // The image's first row is the top of its unit square.
     contenido_ += "q ";

@@ -109,8 +109,7 @@ std::optional<FuenteTtf> FuenteTtf::Leer(std::string datos, unsigned indice, std
     f.unidadesEm_ = U16(head, kHeadUnidadesEm);
     f.locaLarga_ = U16(head, kHeadFormatoLoca) != 0;
     f.glifos_ = U16(maxp, kMaxpGlifos);
-    f.metricas_ = std::min<std::uint16_t>(U16(hhea, kHheaMetricas), static_cast<std::uint16_t>(hmtx.size() / 4));
-    if (f.unidadesEm_ == 0 || f.metricas_ == 0) {
+    if (f.unidadesEm_ == 0 || U16(hhea, kHheaMetricas) == 0 || hmtx.size() < 4) {
         motivo = "the font's metrics are malformed";
         return std::nullopt;
     }
@@ -128,12 +127,6 @@ std::string_view FuenteTtf::Tabla_(std::uint32_t etiqueta) const {
     for (const Tabla& t : tablas_)
         if (t.etiqueta == etiqueta) return std::string_view(datos_).substr(t.desde, t.largo);
     return {};
-}
-
-std::uint16_t FuenteTtf::Avance(std::uint32_t glifo) const noexcept {
-    if (glifo >= glifos_) return 0;
-    const std::string_view hmtx = Tabla_(Etiqueta("hmtx"));
-    return U16(hmtx, 4 * std::min<std::size_t>(glifo, metricas_ - 1u));
 }
 
 bool FuenteTtf::Ubicacion(std::uint32_t glifo, std::uint32_t& desde, std::uint32_t& hasta) const {

@@ -90,7 +90,7 @@ private:
     // Resources of the page being drawn; alpha states for the whole
     // document, by alpha.
     std::vector<const FuentePdf*> fuentesPagina_;
-    std::vector<std::pair<int, int>> imagenesPagina_;  // name number, object
+    std::vector<int> imagenesPagina_;  // objects, named /I<object>
     std::map<double, int> alfas_;
     std::vector<int> alfasPagina_;
 

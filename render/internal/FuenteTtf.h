@@ -23,9 +23,6 @@ public:
     bool TrueType() const noexcept { return trueType_; }
     std::uint16_t NumeroGlifos() const noexcept { return glifos_; }
     std::uint16_t UnidadesEm() const noexcept { return unidadesEm_; }
-    // Advance width in font units; the last metric for glyphs past the
-    // metrics table, 0 for numbers past the font.
-    std::uint16_t Avance(std::uint32_t glifo) const noexcept;
 
     // A TrueType file with the outlines of the glyphs whose `usados` entry
     // is non-zero, of glyph 0, and of the parts of composite glyphs among
@@ -46,7 +43,7 @@ private:
     std::string datos_;
     std::vector<Tabla> tablas_;
     bool trueType_ = false;
-    std::uint16_t glifos_ = 0, unidadesEm_ = 0, metricas_ = 0;
+    std::uint16_t glifos_ = 0, unidadesEm_ = 0;
     bool locaLarga_ = false;
 
     std::string_view Tabla_(std::uint32_t etiqueta) const;
