@@ -18,6 +18,9 @@ constexpr double kFueraDeLinea = 1e-3;
 // about a tenth of it.
 constexpr double kAjusteMinimo = 0.5;
 
+// A page's content usually fits; more grows the buffer.
+constexpr std::size_t kReservaPagina = 64 << 10;
+
 // One-bit images up to this many bytes are written uncompressed.
 constexpr std::size_t kMascaraSinComprimir = 2048;
 
@@ -35,7 +38,7 @@ DocumentoPdf::DocumentoPdf(std::ostream& salida, double ancho, double alto, std:
     if (!titulo.empty()) s += " /Title " + CadenaTexto(titulo);
     s += " >>";
     pdf_.Objeto(info_, s);
-    contenido_.reserve(64 << 10);
+    contenido_.reserve(kReservaPagina);
 }
 
 void DocumentoPdf::NuevaPagina() {
@@ -56,7 +59,9 @@ void DocumentoPdf::NuevaPagina() {
 void DocumentoPdf::TerminarPagina() {
     abierta_ = false;
     const int flujo = pdf_.Reservar(), hoja = pdf_.Reservar();
-    pdf_.Flujo(flujo, "", contenido_);
+    pdf_.Flujo(flujo, "", std::move(contenido_));
+    contenido_ = pdf_.Buffer();
+    contenido_.reserve(kReservaPagina);
     std::string s = "<< /Type /Page /Parent ";
     Entero(s, paginas_);
     s += " 0 R /MediaBox [0 0 ";
@@ -250,7 +255,7 @@ void DocumentoPdf::Mascara(const std::vector<std::uint8_t>& bits, int ancho, int
     // A QR code's few hundred bytes gain little from deflating, and setting
     // the compressor up for them costs more than writing them as they are.
     const std::size_t largo = fila * static_cast<std::size_t>(alto);
-    pdf_.Flujo(objeto, d, std::string_view(reinterpret_cast<const char*>(bits.data()), largo),
+    pdf_.Flujo(objeto, std::move(d), std::string(reinterpret_cast<const char*>(bits.data()), largo),
                largo > kMascaraSinComprimir);
     imagenesPagina_.push_back(objeto);
     ColorRelleno(color);

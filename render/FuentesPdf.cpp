@@ -197,7 +197,7 @@ void FuentesPdf::EscribirUna(const FuentePdf& f) {
     if (programa) {
         std::string d = trueType ? " /Length1 " : " /Subtype /OpenType";
         if (trueType) Entero(d, static_cast<std::int64_t>(archivo.size()));
-        pdf_.Flujo(programa, d, archivo);
+        pdf_.Flujo(programa, std::move(d), std::move(archivo));
     }
 
     s = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -218,7 +218,7 @@ void FuentesPdf::EscribirUna(const FuentePdf& f) {
         s += "endbfchar\n";
     }
     s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    pdf_.Flujo(mapa, "", s);
+    pdf_.Flujo(mapa, "", std::move(s));
 }
 
 }  // namespace ovrin::render::detalle

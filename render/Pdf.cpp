@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace ovrin::render::detalle {
 
@@ -13,6 +14,11 @@ namespace {
 constexpr int kNivelZlib = Z_BEST_SPEED;
 
 constexpr char kHex[] = "0123456789ABCDEF";
+
+// Jobs waiting for the writer's thread: a few pages, so that memory stays
+// flat however fast pages come; and buffers kept for reuse.
+constexpr std::size_t kColaMaxima = 8;
+constexpr std::size_t kLibresMaximos = 4;
 
 }  // namespace
 
@@ -105,41 +111,154 @@ std::string CadenaTexto(std::string_view utf8) {
 
 EscritorPdf::EscritorPdf(std::ostream& salida) : salida_(salida) {
     // The second line's high bytes mark the file as binary for transports
-    // that look.
+    // that look. Written before the thread starts, which then owns the
+    // stream.
     Escribir("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    try {
+        hilo_ = std::thread([this] { Bucle(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: every call does its work in place.
+    }
 }
 
 EscritorPdf::~EscritorPdf() {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        parar_ = true;
+    }
+    hayTrabajo_.notify_all();
+    if (hilo_.joinable()) hilo_.join();
     if (zListo_) deflateEnd(&z_);
 }
 
-int EscritorPdf::Reservar() {
-    desplazamientos_.push_back(0);
-    return static_cast<int>(desplazamientos_.size());
+void EscritorPdf::Objeto(int n, std::string cuerpo) {
+    Trabajo t;
+    t.n = n;
+    t.datos = std::move(cuerpo);
+    Encolar(std::move(t));
+}
+
+void EscritorPdf::Flujo(int n, std::string diccionario, std::string datos, bool comprimir) {
+    Trabajo t;
+    t.tipo = Trabajo::Tipo::Flujo;
+    t.n = n;
+    t.diccionario = std::move(diccionario);
+    t.datos = std::move(datos);
+    t.comprimir = comprimir;
+    Encolar(std::move(t));
+}
+
+void EscritorPdf::Terminar(int catalogo, int info) {
+    Trabajo t;
+    t.tipo = Trabajo::Tipo::Fin;
+    t.n = catalogo;
+    t.info = info;
+    t.reservados = reservados_;
+    Encolar(std::move(t));
+    // The thread ends after the trailer.
+    if (hilo_.joinable()) hilo_.join();
+}
+
+std::string EscritorPdf::Buffer() {
+    std::lock_guard<std::mutex> l(m_);
+    if (libres_.empty()) return {};
+    std::string b = std::move(libres_.back());
+    libres_.pop_back();
+    return b;
+}
+
+void EscritorPdf::Encolar(Trabajo t) {
+    if (!hilo_.joinable()) {
+        Hacer(t);
+        return;
+    }
+    std::unique_lock<std::mutex> l(m_);
+    haySitio_.wait(l, [&] { return cola_.size() < kColaMaxima; });
+    cola_.push_back(std::move(t));
+    l.unlock();
+    hayTrabajo_.notify_one();
+}
+
+void EscritorPdf::Bucle() {
+    for (;;) {
+        Trabajo t;
+        {
+            std::unique_lock<std::mutex> l(m_);
+            hayTrabajo_.wait(l, [&] { return parar_ || !cola_.empty(); });
+            if (parar_) return;
+            t = std::move(cola_.front());
+            cola_.pop_front();
+        }
+        haySitio_.notify_one();
+        try {
+            Hacer(t);
+        } catch (...) {
+            bien_ = false;  // out of memory: the file is lost, the run goes on
+        }
+        if (t.tipo == Trabajo::Tipo::Fin) return;
+        if (t.tipo == Trabajo::Tipo::Flujo) {
+            t.datos.clear();
+            std::lock_guard<std::mutex> l(m_);
+            if (libres_.size() < kLibresMaximos) libres_.push_back(std::move(t.datos));
+        }
+    }
+}
+
+void EscritorPdf::Hacer(Trabajo& t) {
+    switch (t.tipo) {
+        case Trabajo::Tipo::Objeto:
+            Empezar(t.n);
+            Escribir(t.datos);
+            Escribir("\nendobj\n");
+            return;
+        case Trabajo::Tipo::Flujo: {
+            // zlib counts in 32 bits; nothing this output makes comes near.
+            if (t.comprimir && (t.datos.size() > (1u << 30) || !Comprimir(t.datos))) {
+                bien_ = false;
+                return;
+            }
+            const std::string_view cuerpo =
+                t.comprimir ? std::string_view(reinterpret_cast<const char*>(comprimido_.data()), largoComprimido_)
+                            : std::string_view(t.datos);
+            Empezar(t.n);
+            std::string d = "<<";
+            d += t.diccionario;
+            if (t.comprimir) d += " /Filter /FlateDecode";
+            d += " /Length ";
+            Entero(d, static_cast<std::int64_t>(cuerpo.size()));
+            d += " >>\nstream\n";
+            Escribir(d);
+            Escribir(cuerpo);
+            Escribir("\nendstream\nendobj\n");
+            return;
+        }
+        case Trabajo::Tipo::Fin: Cerrar(t.n, t.info, t.reservados); return;
+    }
 }
 
 void EscritorPdf::Escribir(std::string_view s) {
-    if (!Bien()) return;
+    if (!bien_) return;
     salida_.write(s.data(), static_cast<std::streamsize>(s.size()));
     posicion_ += s.size();
+    if (!salida_) bien_ = false;
 }
 
 void EscritorPdf::Empezar(int n) {
-    if (n < 1 || static_cast<std::size_t>(n) > desplazamientos_.size() || desplazamientos_[n - 1] != 0) {
-        bien_ = false;  // a number never reserved or written twice: a bug, not bad input
+    if (n < 1) {
+        bien_ = false;  // a number never reserved: a bug, not bad input
         return;
     }
-    desplazamientos_[static_cast<std::size_t>(n) - 1] = posicion_;
+    if (static_cast<std::size_t>(n) > desplazamientos_.size()) desplazamientos_.resize(static_cast<std::size_t>(n), 0);
+    std::uint64_t& d = desplazamientos_[static_cast<std::size_t>(n) - 1];
+    if (d != 0) {
+        bien_ = false;  // written twice: a bug too
+        return;
+    }
+    d = posicion_;
     cabecera_.clear();
     Entero(cabecera_, n);
     cabecera_ += " 0 obj\n";
     Escribir(cabecera_);
-}
-
-void EscritorPdf::Objeto(int n, std::string_view cuerpo) {
-    Empezar(n);
-    Escribir(cuerpo);
-    Escribir("\nendobj\n");
 }
 
 bool EscritorPdf::Comprimir(std::string_view datos) {
@@ -160,27 +279,9 @@ bool EscritorPdf::Comprimir(std::string_view datos) {
     return true;
 }
 
-void EscritorPdf::Flujo(int n, std::string_view diccionario, std::string_view datos, bool comprimir) {
-    // zlib counts in 32 bits; nothing this output makes comes near.
-    if (comprimir && (datos.size() > (1u << 30) || !Comprimir(datos))) {
-        bien_ = false;
-        return;
-    }
-    const std::string_view cuerpo =
-        comprimir ? std::string_view(reinterpret_cast<const char*>(comprimido_.data()), largoComprimido_) : datos;
-    Empezar(n);
-    std::string d = "<<";
-    d += diccionario;
-    if (comprimir) d += " /Filter /FlateDecode";
-    d += " /Length ";
-    Entero(d, static_cast<std::int64_t>(cuerpo.size()));
-    d += " >>\nstream\n";
-    Escribir(d);
-    Escribir(cuerpo);
-    Escribir("\nendstream\nendobj\n");
-}
-
-void EscritorPdf::Terminar(int catalogo, int info) {
+void EscritorPdf::Cerrar(int catalogo, int info, int reservados) {
+    if (static_cast<std::size_t>(reservados) > desplazamientos_.size())
+        desplazamientos_.resize(static_cast<std::size_t>(reservados), 0);
     const std::uint64_t xref = posicion_;
     std::string s = "xref\n0 ";
     Entero(s, static_cast<std::int64_t>(desplazamientos_.size()) + 1);
@@ -208,6 +309,7 @@ void EscritorPdf::Terminar(int catalogo, int info) {
     s += "\n%%EOF\n";
     Escribir(s);
     salida_.flush();
+    if (!salida_) bien_ = false;
 }
 
 }  // namespace ovrin::render::detalle
