@@ -8,7 +8,6 @@
 // The argument is the number of invoices (about ten lines each):
 //   bench_render --benchmark_filter='Informe.*/1000'
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,11 +103,7 @@ BENCHMARK(BM_Ean13Pdf)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The allocator set as `ovrin run --format pdf` sets it: cairo's per-page
-// compressor stays in the heap instead of going back to the system.
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

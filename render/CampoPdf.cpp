@@ -64,10 +64,10 @@ const CampoPdf::Forma& CampoPdf::FormaDe(std::string_view texto, double ancho) {
                                                                                                : PANGO_ALIGN_LEFT);
     }
     pango_layout_set_text(l.get(), limpio.data(), static_cast<int>(limpio.size()));
-    return formas_.try_emplace(std::string(texto), std::move(l)).first->second;
+    return formas_.try_emplace(std::string(texto), l.get()).first->second;
 }
 
-void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGlifos& lote) {
+void CampoPdf::Texto(DocumentoPdf& doc, const Rect& r, std::string_view texto, LoteGlifos& lote) {
     if (texto.empty()) return;
     const Forma& f = FormaDe(texto, r.ancho);
     double dx = 0, dy = 0;
@@ -84,12 +84,11 @@ void CampoPdf::Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGli
     constexpr double kHolgura = 0.01;
     const bool recortar = f.Ancho() > r.ancho + kHolgura || f.Alto() > r.alto + kHolgura;
     if (recortar) {
-        cairo_save(cr);
-        cairo_rectangle(cr, r.x, r.y, r.ancho, r.alto);
-        cairo_clip(cr);
+        doc.Guardar();
+        doc.Recortar(r);
     }
-    f.Mostrar(cr, r.x + dx, r.y + dy, color_, recortar ? nullptr : &lote);
-    if (recortar) cairo_restore(cr);
+    f.Mostrar(doc, r.x + dx, r.y + dy, color_, recortar ? nullptr : &lote);
+    if (recortar) doc.Restaurar();
 }
 
 }  // namespace ovrin::render::detalle

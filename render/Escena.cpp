@@ -132,31 +132,7 @@ std::pair<double, double> Medidas(const Escena& e, double u, bool nitido) {
     return {std::ceil(e.ancho * u - 1e-9), std::ceil(e.alto * u - 1e-9)};
 }
 
-namespace {
-
-// The dark modules as an A1 surface, one pixel a module.
-cairo_surface_t* Estampa(const Simbolo& s) {
-    cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A1, s.columnas, s.filas);
-    cairo_surface_flush(m);
-    unsigned char* datos = cairo_image_surface_get_data(m);
-    const int paso = cairo_image_surface_get_stride(m);
-    for (int y = 0; y < s.filas; ++y) {
-        auto* fila = reinterpret_cast<std::uint32_t*>(datos + static_cast<std::size_t>(y) * paso);
-        for (int x = 0; x < s.columnas; ++x)
-            if (s.Oscuro(x, y)) {
-                // A1 pixels are bits of native-endian 32-bit words.
-                const std::uint32_t bit = 1u << (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? x % 32 : 31 - x % 32);
-                fila[x / 32] |= bit;
-            }
-    }
-    cairo_surface_mark_dirty(m);
-    return m;
-}
-
-}  // namespace
-
-void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, bool nitido,
-             bool estampado) {
+void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, bool nitido) {
     const auto [ancho, alto] = Medidas(e, u, nitido);
     cairo_save(cr);
     switch (o.rotacion) {
@@ -207,18 +183,6 @@ void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarco
             while (i < s.columnas && s.Oscuro(i, 0) && guarda(i) == g) ++i;
             rect(e.x0 + inicio, e.y0, i - inicio, e.altoBarras + (g ? e.extension : 0));
         }
-    } else if (estampado) {
-        cairo_surface_t* m = Estampa(s);
-        cairo_save(cr);
-        cairo_translate(cr, e.x0 * u, e.y0 * u);
-        cairo_scale(cr, u, u);
-        cairo_set_source_rgba(cr, o.frente.r, o.frente.g, o.frente.b, o.frente.a);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(m);
-        cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-        cairo_mask(cr, p);
-        cairo_pattern_destroy(p);
-        cairo_surface_destroy(m);
-        cairo_restore(cr);
     } else {
         for (int y = 0; y < s.filas; ++y)
             for (int x = 0; x < s.columnas;) {

@@ -1,8 +1,7 @@
-// The PDF output of report runs: one cairo PDF surface, a page for each page
-// of each document, bands placed by the line they start on.
+// The PDF output of report runs: a page for each page of each document,
+// bands placed by the line they start on, written by our own PDF writer
+// (cairo's surface cost four times the run itself).
 #include "SalidaPdf.h"
-
-#include <cairo-pdf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "internal/CampoPdf.h"
 #include "internal/Escena.h"
 #include "internal/Letras.h"
+#include "internal/SimboloPdf.h"
 #include "values/Conversiones.h"
 
 namespace ovrin::render {
@@ -32,16 +32,7 @@ constexpr double kPuntosPorMm = 72 / 25.4;
 // of bar height; it is drawn narrower instead.
 constexpr double kBarrasMinimas = 10;
 
-cairo_status_t EscribirFlujo(void* flujo, const unsigned char* datos, unsigned int n) {
-    auto& f = *static_cast<std::ostream*>(flujo);
-    f.write(reinterpret_cast<const char*>(datos), n);
-    return f ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-void Fijar(cairo_t* cr, const std::string& color) {
-    const Color c = LeerColor(color).value_or(kNegro);
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
+Color ColorDe(const std::string& color) { return LeerColor(color).value_or(kNegro); }
 
 // Every band of the definition, for what is worked out once per field.
 std::vector<const informe::Banda*> Bandas(const Definicion& d) {
@@ -53,9 +44,12 @@ std::vector<const informe::Banda*> Bandas(const Definicion& d) {
     return b;
 }
 
-class SalidaPdfCairo final : public SalidaPdf {
+class SalidaPdfPropia final : public SalidaPdf {
 public:
-    SalidaPdfCairo(std::ostream& salida, const Definicion& d) : salida_(salida), contexto_(CrearContexto()) {
+    SalidaPdfPropia(std::ostream& salida, const Definicion& d)
+        : salida_(salida),
+          contexto_(CrearContexto()),
+          doc_(salida, d.pagina.ancho * kPuntosPorMm, d.pagina.alto * kPuntosPorMm, TextoParaPango(d.titulo)) {
         const informe::Pagina& p = d.pagina;
         izquierda_ = p.margenIzquierdo * kPuntosPorMm;
         arriba_ = p.margenArriba * kPuntosPorMm;
@@ -65,12 +59,6 @@ public:
         // A monospaced glyph is about 0.6 em wide: the grid's size fits a
         // character in its cell and a line in its pitch.
         const double tamanoRejilla = std::min(linea_ * 0.8, columna_ / 0.6);
-        superficie_ = cairo_pdf_surface_create_for_stream(EscribirFlujo, &salida_, p.ancho * kPuntosPorMm,
-                                                          p.alto * kPuntosPorMm);
-        cairo_pdf_surface_set_metadata(superficie_, CAIRO_PDF_METADATA_CREATOR, "ovrin");
-        if (!d.titulo.empty())
-            cairo_pdf_surface_set_metadata(superficie_, CAIRO_PDF_METADATA_TITLE, TextoParaPango(d.titulo).c_str());
-        cr_ = cairo_create(superficie_);
         std::set<std::string> vistas;
         for (const informe::Banda* b : Bandas(d))
             for (const informe::Campo& c : b->campos) {
@@ -88,20 +76,14 @@ public:
             }
     }
 
-    ~SalidaPdfCairo() override {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(superficie_);
-    }
-
     void InicioPagina(std::int64_t, std::int64_t, std::int64_t) override {
-        if (paginaAbierta_) {
-            lote_.Vaciar(cr_);
-            cairo_show_page(cr_);
-        }
+        lote_.Vaciar(doc_);
+        doc_.NuevaPagina();
         paginaAbierta_ = true;
     }
 
     void Banda(const BandaImpresa& b) override {
+        if (!paginaAbierta_) InicioPagina(0, 0, 0);
         const double y0 = arriba_ + b.linea * linea_;
         Dibujos(*b.banda, y0);
         usado_.assign(static_cast<std::size_t>(std::max(b.banda->alto, 1)), 0);
@@ -111,13 +93,9 @@ public:
     void Fin() override {
         if (terminado_) return;
         terminado_ = true;
-        if (paginaAbierta_) {
-            lote_.Vaciar(cr_);
-            cairo_show_page(cr_);
-        }
-        cairo_surface_finish(superficie_);
-        if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || cairo_surface_status(superficie_) != CAIRO_STATUS_SUCCESS)
-            salida_.setstate(std::ios::badbit);
+        lote_.Vaciar(doc_);
+        doc_.Terminar();
+        if (!doc_.Bien()) salida_.setstate(std::ios::badbit);
         salida_.flush();
     }
 
@@ -126,8 +104,7 @@ public:
 private:
     std::ostream& salida_;
     RefG<PangoContext> contexto_;
-    cairo_surface_t* superficie_ = nullptr;
-    cairo_t* cr_ = nullptr;
+    DocumentoPdf doc_;
     double izquierda_ = 0, arriba_ = 0, derecha_ = 0, linea_ = 0, columna_ = 0;
     std::map<std::string, std::unique_ptr<FormadorDirecto>> formadores_;  // by font
     std::unordered_map<const informe::Campo*, CampoPdf> campos_;
@@ -148,27 +125,13 @@ private:
 
     void Dibujos(const informe::Banda& b, double y0) {
         for (const informe::Recuadro& re : b.recuadros) {
-            const Rect r = EnBanda(re.caja, y0);
-            cairo_rectangle(cr_, r.x, r.y, r.ancho, r.alto);
-            if (!re.relleno.empty()) {
-                Fijar(cr_, re.relleno);
-                if (re.grosor > 0) cairo_fill_preserve(cr_);
-                else cairo_fill(cr_);
-            }
-            if (re.grosor > 0) {
-                Fijar(cr_, re.color);
-                cairo_set_line_width(cr_, re.grosor * kPuntosPorMm);
-                cairo_stroke(cr_);
-            }
-            cairo_new_path(cr_);
+            const Color relleno = ColorDe(re.relleno), trazo = ColorDe(re.color);
+            doc_.Rectangulo(EnBanda(re.caja, y0), re.relleno.empty() ? nullptr : &relleno, &trazo,
+                            re.grosor * kPuntosPorMm);
         }
-        for (const informe::Linea& l : b.lineas) {
-            Fijar(cr_, l.color);
-            cairo_set_line_width(cr_, l.grosor * kPuntosPorMm);
-            cairo_move_to(cr_, izquierda_ + l.x1 * kPuntosPorMm, y0 + l.y1 * kPuntosPorMm);
-            cairo_line_to(cr_, izquierda_ + l.x2 * kPuntosPorMm, y0 + l.y2 * kPuntosPorMm);
-            cairo_stroke(cr_);
-        }
+        for (const informe::Linea& l : b.lineas)
+            doc_.Linea(izquierda_ + l.x1 * kPuntosPorMm, y0 + l.y1 * kPuntosPorMm, izquierda_ + l.x2 * kPuntosPorMm,
+                       y0 + l.y2 * kPuntosPorMm, ColorDe(l.color), l.grosor * kPuntosPorMm);
     }
 
     // Where a field goes: its box, or its cell on the character grid with
@@ -194,7 +157,7 @@ private:
         const Rect r = Lugar(c, b, y0);
         if (!c.error && c.barcode.EsHash())
             if (auto s = SimboloDe(c.barcode)) return DibujarSimbolo(*s, *c.campo, campo, r);
-        campo.Texto(cr_, r, c.texto, lote_);
+        campo.Texto(doc_, r, c.texto, lote_);
     }
 
     void DibujarSimbolo(const render::Simbolo& s, const informe::Campo& f, const CampoPdf& campo, const Rect& r) {
@@ -223,17 +186,14 @@ private:
         else if (f.alineacion == informe::Alineacion::Centro) dx = (r.ancho - ancho) / 2;
         if (f.vertical == informe::AlineacionVertical::Centro) dy = (r.alto - alto) / 2;
         else if (f.vertical == informe::AlineacionVertical::Abajo) dy = r.alto - alto;
-        cairo_save(cr_);
-        cairo_translate(cr_, r.x + dx, r.y + dy);
-        Dibujar(cr_, s, e, o, u, false, true);
-        cairo_restore(cr_);
+        DibujarSimboloPdf(doc_, s, e, o, u, r.x + dx, r.y + dy, contexto_.get());
     }
 };
 
 }  // namespace
 
 std::unique_ptr<SalidaPdf> CrearSalidaPdf(std::ostream& salida, const informe::Definicion& definicion) {
-    return std::make_unique<SalidaPdfCairo>(salida, definicion);
+    return std::make_unique<SalidaPdfPropia>(salida, definicion);
 }
 
 }  // namespace ovrin::render

@@ -1,8 +1,8 @@
 // Report runs as PDF pages: the Salida that lays the printed bands out on the
 // definition's page (size and margins in millimetres, its lines spread over
 // the text area), with the fields' boxes, fonts and colours and the bands'
-// lines and boxes. Text is shaped and measured by pango; barcode fields are
-// drawn as symbols.
+// lines and boxes. Text is shaped and measured by pango and kept as text
+// (fonts embedded as subsets); barcode fields are drawn as symbols.
 #pragma once
 
 #include <memory>
@@ -25,9 +25,8 @@ public:
 // A field with a box is placed by it; one without sits on a character grid
 // of the page's columns and lines at its row and column, as in the text
 // output. The definition and the stream must outlive the output; the stream
-// receives each page as it is done and the document is complete after Fin(),
-// whose failures (a stream that fails, a drawing cairo refused) the stream's
-// state shows.
+// receives each page as it is done and the document is complete after Fin();
+// a write that failed leaves the stream's badbit set.
 std::unique_ptr<SalidaPdf> CrearSalidaPdf(std::ostream& salida, const informe::Definicion& definicion);
 
 }  // namespace ovrin::render

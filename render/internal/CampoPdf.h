@@ -3,23 +3,17 @@
 // and shown from then on.
 #pragma once
 
-#include <cairo.h>
-
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "Color.h"
 #include "Definicion.h"
+#include "internal/DocumentoPdf.h"
 #include "internal/Glifos.h"
 #include "internal/Letras.h"
 
 namespace ovrin::render::detalle {
-
-// A rectangle on the page, in points from its top-left corner.
-struct Rect {
-    double x = 0, y = 0, ancho = 0, alto = 0;
-};
 
 // The font of a field: its own members, then the page's, then the default
 // (a proportional family in a box, a monospaced one on the character grid,
@@ -44,7 +38,7 @@ public:
     // box, or wrapped to its width when the field says so, clipped at its
     // foot.
     // Texts that need no clipping join `lote`.
-    void Texto(cairo_t* cr, const Rect& r, std::string_view texto, LoteGlifos& lote);
+    void Texto(DocumentoPdf& doc, const Rect& r, std::string_view texto, LoteGlifos& lote);
 
     const Color& Tinta() const noexcept { return color_; }
 

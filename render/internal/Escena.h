@@ -46,10 +46,7 @@ std::pair<double, double> Medidas(const Escena& e, double u, bool nitido);
 // `u` units wide, turned by the options' rotation (the turned box keeps its
 // top-left corner at the origin). `nitido` puts every module edge on a whole
 // unit and draws the bars without antialiasing, for pixel images whose `u`
-// is a whole number. `estampado` draws a matrix symbol's modules as a one-bit
-// stencil scaled without smoothing instead of one rectangle per run: a PDF
-// page then holds a few hundred bytes for it instead of tens of kilobytes.
-void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, bool nitido,
-             bool estampado = false);
+// is a whole number.
+void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarcode& o, double u, bool nitido);
 
 }  // namespace ovrin::render::detalle

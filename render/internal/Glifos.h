@@ -1,7 +1,7 @@
-// A text shaped once by pango and kept as cairo glyph runs with their
-// clusters, so that showing it again is one cairo call per run: no layout
-// walk, no renderer set-up. Right-to-left runs and glyphs the font lacks keep
-// the pango layout and go through pango each time.
+// A text shaped once by pango or harfbuzz and kept as glyph runs with the
+// text of their clusters, so that showing it again copies glyphs: no layout
+// walk, no shaping. Every layout becomes runs, right-to-left ones and glyphs
+// the font lacks (drawn as its glyph 0) included.
 #pragma once
 
 #include <hb.h>
@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "Color.h"
+#include "internal/DocumentoPdf.h"
 #include "internal/Letras.h"
 
 namespace ovrin::render::detalle {
 
-// Glyphs gathered from many texts by font and colour and shown with one
-// cairo call for each pair when the page is done: a PDF page then records a
-// handful of operations instead of one per cell. Texts of one style keep the
-// order they were set in.
+// Glyphs gathered from many texts by font and colour and drawn with one
+// text object for each pair when the page is done: a page then holds a
+// handful of font and colour changes instead of some for every cell. Texts
+// of one style keep the order they were set in.
 class LoteGlifos {
 public:
     LoteGlifos() = default;
@@ -28,18 +29,18 @@ public:
     LoteGlifos& operator=(const LoteGlifos&) = delete;
     ~LoteGlifos();
 
-    void Agregar(cairo_scaled_font_t* fuente, const Color& color, const cairo_glyph_t* glifos, std::size_t n, double x,
-                 double y, std::string_view texto, const cairo_text_cluster_t* grupos, std::size_t nGrupos);
-    // Shows what was gathered.
-    void Vaciar(cairo_t* cr);
+    // Glyphs placed from (x, y); their `desde` counts in `texto`.
+    void Agregar(cairo_scaled_font_t* fuente, const Color& color, const GlifoPdf* glifos, std::size_t n, double x,
+                 double y, std::string_view texto);
+    // Draws what was gathered.
+    void Vaciar(DocumentoPdf& doc);
 
 private:
     struct Estilo {
         cairo_scaled_font_t* fuente = nullptr;  // referenced
         Color color;
-        std::vector<cairo_glyph_t> glifos;
+        std::vector<GlifoPdf> glifos;
         std::string texto;
-        std::vector<cairo_text_cluster_t> grupos;
     };
     // A few styles a page; kept from page to page so their buffers are reused.
     std::vector<Estilo> estilos_;
@@ -47,10 +48,11 @@ private:
 
 class TextoCompuesto {
 public:
-    explicit TextoCompuesto(RefG<PangoLayout> layout);
+    // The layout's runs, taken now; the layout is not kept.
+    explicit TextoCompuesto(PangoLayout* layout);
     // One run already shaped: glyphs from the text's top-left corner.
-    TextoCompuesto(cairo_scaled_font_t* fuente, std::vector<cairo_glyph_t> glifos, std::string texto,
-                   std::vector<cairo_text_cluster_t> grupos, double ancho, double alto);
+    TextoCompuesto(cairo_scaled_font_t* fuente, std::vector<GlifoPdf> glifos, std::string texto, double ancho,
+                   double alto);
     TextoCompuesto(TextoCompuesto&&) noexcept = default;
     TextoCompuesto& operator=(TextoCompuesto&&) = delete;
     ~TextoCompuesto();
@@ -61,21 +63,19 @@ public:
 
     // Shows the text with its top-left corner at (x, y): through `lote`
     // when given (later), or now.
-    void Mostrar(cairo_t* cr, double x, double y, const Color& color, LoteGlifos* lote) const;
+    void Mostrar(DocumentoPdf& doc, double x, double y, const Color& color, LoteGlifos* lote) const;
 
 private:
     struct Tramo {
         cairo_scaled_font_t* fuente = nullptr;  // referenced
-        std::vector<cairo_glyph_t> glifos;      // from the text's top-left corner
+        std::vector<GlifoPdf> glifos;           // from the text's top-left corner
         std::string texto;
-        std::vector<cairo_text_cluster_t> grupos;
     };
 
-    RefG<PangoLayout> layout_;  // kept only when the runs could not be taken
     std::vector<Tramo> tramos_;
     double ancho_ = 0, alto_ = 0;
 
-    bool Tomar(PangoLayout* l);
+    void Tomar(PangoLayout* l);
     void Soltar() noexcept;
 };
 

@@ -13,8 +13,11 @@ target_compile_definitions(ovrin_lectura_imagen PUBLIC ZX_USE_UTF8)
 find_program(OVRIN_CHROMIUM chromium REQUIRED)
 add_executable(test_render ${CMAKE_CURRENT_SOURCE_DIR}/render/test_imagenes.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/render/test_svg_chromium.cpp
-                           ${CMAKE_CURRENT_SOURCE_DIR}/render/test_salida_pdf.cpp)
-target_link_libraries(test_render PRIVATE ovrin_render ovrin_lectura_imagen GTest::gtest_main)
+                           ${CMAKE_CURRENT_SOURCE_DIR}/render/test_salida_pdf.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/render/test_escritor_pdf.cpp)
+# The writer's own tests reach its internal headers (pango, cairo, FreeType).
+target_link_libraries(test_render PRIVATE ovrin_render ovrin_lectura_imagen GTest::gtest_main
+                                          PkgConfig::OVRIN_PANGOCAIRO)
 target_compile_definitions(test_render PRIVATE OVRIN_CHROMIUM="${OVRIN_CHROMIUM}")
 gtest_discover_tests(test_render TEST_PREFIX "render." WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                      DISCOVERY_TIMEOUT 60)

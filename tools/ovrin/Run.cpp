@@ -2,9 +2,6 @@
 // person, as JSON Lines for a program or as PDF pages.
 #include <fcntl.h>
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -268,13 +265,6 @@ int ComandoRun(const ArgumentosComando& args) {
     std::unique_ptr<informe::Salida> escritor;
     std::vector<std::string> avisosPdf;
     if (formato == "pdf") {
-#ifdef __GLIBC__
-        // cairo sets up and drops a compressor of about 256 KiB for every
-        // page; kept in the heap rather than handed back to the system and
-        // faulted in again each time, pages come about a third faster.
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
         auto pdf = render::CrearSalidaPdf(flujo, definicion);
         avisosPdf = pdf->Avisos();
         escritor = std::move(pdf);

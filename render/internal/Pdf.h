@@ -1,0 +1,105 @@
+// The file layer of the report PDF output: numbered objects and streams
+// written to an ostream as they are made, then the cross-reference table and
+// the trailer. Knows nothing of pages or fonts.
+#pragma once
+
+#include <zlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace ovrin::render::detalle {
+
+// `v` appended in PDF syntax: fixed point, at most `decimales` (0 to 6)
+// digits after the point, rounded half away from zero, trailing zeros
+// dropped ("12.5", "0", "-3"). Values that are not finite are written as 0:
+// a PDF has no syntax for them.
+void Numero(std::string& s, double v, int decimales = 3);
+void Entero(std::string& s, std::int64_t v);
+
+// UTF-8 as UTF-16 code units; broken sequences become U+FFFD.
+std::u16string Utf16(std::string_view utf8);
+
+// A text string in hexadecimal UTF-16BE with its byte order mark: holds any
+// text and needs no escaping.
+std::string CadenaTexto(std::string_view utf8);
+
+// Objects are handed over as they are made and written, streams deflated
+// first, by a thread of the writer's own: compressing a page then overlaps
+// laying out the next. Output order is the order of the calls.
+class EscritorPdf {
+public:
+    // Writes the header. `salida` must outlive the writer and is written
+    // only by it until Terminar returns.
+    explicit EscritorPdf(std::ostream& salida);
+    EscritorPdf(const EscritorPdf&) = delete;
+    EscritorPdf& operator=(const EscritorPdf&) = delete;
+    // Without Terminar, stops the thread and leaves the file incomplete.
+    ~EscritorPdf();
+
+    // A new object number, written later (forward references are allowed).
+    int Reservar() { return ++reservados_; }
+    // "n 0 obj <cuerpo> endobj". Each reserved number is written once.
+    void Objeto(int n, std::string cuerpo);
+    // A stream: `diccionario` holds the entries other than /Length and
+    // /Filter. `comprimir` deflates the data.
+    void Flujo(int n, std::string diccionario, std::string datos, bool comprimir = true);
+    // The cross-reference table and trailer, once everything before is
+    // written; objects reserved and never written are listed as free.
+    void Terminar(int catalogo, int info);
+
+    // A cleared buffer for the next stream's data, reusing one the writer
+    // is done with when it can.
+    std::string Buffer();
+
+    // false once a write failed (the stream's own state) or zlib refused.
+    // Final once Terminar has returned.
+    bool Bien() const noexcept { return bien_.load(); }
+
+private:
+    struct Trabajo {
+        enum class Tipo { Objeto, Flujo, Fin } tipo = Tipo::Objeto;
+        int n = 0, info = 0, reservados = 0;
+        std::string diccionario, datos;
+        bool comprimir = false;
+    };
+
+    std::ostream& salida_;
+    int reservados_ = 0;
+    std::atomic<bool> bien_{true};
+
+    // Shared with the thread.
+    std::mutex m_;
+    std::condition_variable hayTrabajo_, haySitio_;
+    std::deque<Trabajo> cola_;
+    std::vector<std::string> libres_;
+    bool parar_ = false;
+    std::thread hilo_;
+
+    // The thread's own.
+    std::uint64_t posicion_ = 0;
+    std::vector<std::uint64_t> desplazamientos_;  // by object number - 1; 0 until written
+    z_stream z_{};
+    bool zListo_ = false;
+    std::vector<unsigned char> comprimido_;  // reused between streams, never shrunk
+    std::size_t largoComprimido_ = 0;
+    std::string cabecera_;
+
+    void Encolar(Trabajo t);
+    void Bucle();
+    void Hacer(Trabajo& t);
+    void Escribir(std::string_view s);
+    void Empezar(int n);
+    bool Comprimir(std::string_view datos);
+    void Cerrar(int catalogo, int info, int reservados);
+};
+
+}  // namespace ovrin::render::detalle
