@@ -14,6 +14,7 @@
 #include "barcode/internal/QrCode.h"
 #include "barcode/internal/Resultado.h"
 #include "values/Ayudantes.h"
+#include "values/Conversiones.h"
 #include "values/ValorHash.h"
 
 namespace ovrin {
@@ -28,12 +29,6 @@ std::string_view Recortar(std::string_view s) noexcept {
     return s;
 }
 
-std::string Mayusculas(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
 
 // A whole number of at most four digits, or -1.
 int Entero(std::string_view s) noexcept {
@@ -50,7 +45,7 @@ int Entero(std::string_view s) noexcept {
 // "1", "true", "si", "yes" and the empty value (a bare flag) are true;
 // "0", "false", "no" false; anything else is a fault.
 std::optional<bool> Logico(std::string_view s) {
-    const std::string v = Mayusculas(Recortar(s));
+    const std::string v = AMayusculas(Recortar(s));
     if (v.empty() || v == "1" || v == "TRUE" || v == "SI" || v == "YES" || v == ".T.") return true;
     if (v == "0" || v == "FALSE" || v == "NO" || v == ".F.") return false;
     return std::nullopt;
@@ -68,10 +63,10 @@ std::string Citado(std::string_view s) {
 
 // One option given as a key and the text of its value.
 std::string Asignar(std::string_view clave, std::string_view valor, OpcionesBarcode& o) {
-    const std::string k = Mayusculas(Recortar(clave));
+    const std::string k = AMayusculas(Recortar(clave));
     const std::string_view v = Recortar(valor);
     if (k == "ECC" || k == "NIVEL" || k == "LEVEL") {
-        const std::string n = Mayusculas(v);
+        const std::string n = AMayusculas(v);
         if (n == "L") o.nivel = NivelQr::L;
         else if (n == "M") o.nivel = NivelQr::M;
         else if (n == "Q") o.nivel = NivelQr::Q;

@@ -10,6 +10,7 @@
 #include "barcode/internal/Code128.h"
 #include "barcode/internal/Resultado.h"
 #include "values/Ayudantes.h"
+#include "values/Nombres.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
 
@@ -162,7 +163,7 @@ std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {
         const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!letra && (c < '0' || c > '9')) continue;
         if (n == sizeof nombre) return {};
-        nombre[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        nombre[n++] = MayusculaAscii(c);
     }
     const std::string_view normalizado(nombre, n);
     for (const NombreTipo& t : kNombresTipo)

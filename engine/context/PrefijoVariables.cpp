@@ -12,26 +12,6 @@ namespace ovrin {
 
 namespace contexto {
 
-namespace {
-
-inline bool BlancoInicial(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
-
-std::uint64_t HashNombre(std::string_view nombre) noexcept {
-    std::size_t fin = nombre.size();
-    while (fin > 0 && nombre[fin - 1] == ' ') --fin;
-    std::size_t ini = 0;
-    while (ini < fin && BlancoInicial(nombre[ini])) ++ini;
-    std::uint64_t h = 1469598103934665603ULL;
-    for (std::size_t i = ini; i < fin; ++i) {
-        unsigned char c = static_cast<unsigned char>(nombre[i]);
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-        h = (h ^ c) * 1099511628211ULL;
-    }
-    return h;
-}
-
 // The shared test of the same value, and for numbers also the same form: an
 // amount that changes its decimals or its width prints otherwise, so the
 // prefix built from the old one no longer holds.
@@ -130,7 +110,7 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
             }
         }
         for (const auto& [clave, valor] : base->Entradas()) {
-            if (clave.EsTexto()) p.nombres.push_back(contexto::HashNombre(clave.ComoTexto()));
+            if (clave.EsTexto()) p.nombres.push_back(HashNombre(clave.ComoTexto()));
         }
         std::sort(p.nombres.begin(), p.nombres.end());
         p.conector.Tomar(conector);

@@ -88,7 +88,7 @@ void ApilarMarcos(Ref<ValorHash>& resultado, const ValorArray& marcos, const std
         for (std::size_t i = 0; i < entradas.size() && !choca; ++i) {
             const Valor& clave = entradas[i].first;
             if (!clave.EsTexto()) continue;
-            const std::uint64_t h = contexto::HashNombre(clave.ComoTexto());
+            const std::uint64_t h = HashNombre(clave.ComoTexto());
             choca = std::binary_search(nombres.begin(), nombres.end(), h) ||
                     std::find(anadidos.begin(), anadidos.begin() + static_cast<std::ptrdiff_t>(antes), h) !=
                         anadidos.begin() + static_cast<std::ptrdiff_t>(antes);

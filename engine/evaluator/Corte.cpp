@@ -1,19 +1,14 @@
 #include "evaluator/internal/Corte.h"
 
 #include "values/Ayudantes.h"
+#include "values/Nombres.h"
 
 namespace ovrin::escaner {
 
 namespace {
 
-char Mayuscula(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EmpiezaSinCaja(std::string_view t, std::string_view prefijo) noexcept {
-    if (t.size() < prefijo.size()) return false;
-    for (std::size_t i = 0; i < prefijo.size(); ++i) {
-        if (Mayuscula(t[i]) != prefijo[i]) return false;
-    }
-    return true;
+    return t.size() >= prefijo.size() && IgualSinCaja(t.substr(0, prefijo.size()), prefijo);
 }
 
 }  // namespace

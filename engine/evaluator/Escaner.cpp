@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "values/Conversiones.h"
+#include "values/Nombres.h"
 
 namespace ovrin::escaner {
 
@@ -23,16 +24,6 @@ bool EnLiteral(char& comilla, char c) noexcept {
         return true;
     }
     return false;
-}
-
-char Mayuscula(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IgualSinCaja(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Mayuscula(a[i]) != Mayuscula(b[i])) return false;
-    }
-    return true;
 }
 
 // Literal and depth tracking shared by the walks below. `Paso` consumes one
@@ -319,7 +310,7 @@ std::string_view Normalizar(std::string_view s, char* buffer, std::size_t capaci
         largo.assign(s);
         destino = largo.data();
     }
-    for (std::size_t i = 0; i < s.size(); ++i) destino[i] = Mayuscula(s[i]);
+    for (std::size_t i = 0; i < s.size(); ++i) destino[i] = MayusculaAscii(s[i]);
     return {destino, s.size()};
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "values/Conversiones.h"
+#include "values/Nombres.h"
 
 namespace ovrin {
 
@@ -56,8 +57,7 @@ bool EsTextoEnBlanco(std::string_view s) noexcept {
 
 std::string AMayusculas(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : r) c = MayusculaAscii(c);
     return r;
 }
 

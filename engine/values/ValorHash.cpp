@@ -7,6 +7,7 @@
 
 #include "values/Ayudantes.h"
 #include "values/ErrorOvrin.h"
+#include "values/Nombres.h"
 #include "values/internal/CopiaProfunda.h"
 #include "values/internal/Liberacion.h"
 #include "values/ValorArray.h"
@@ -28,33 +29,7 @@ inline std::uint64_t Mezclar(std::uint64_t h) noexcept {
     return h;
 }
 
-inline bool EsBlancoInicial(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The normalised form compared by the case-insensitive look-up: leading
-// blanks and trailing spaces removed, ASCII letters upper-cased.
-inline std::string_view Recortar(std::string_view s) noexcept {
-    std::size_t fin = s.size();
-    while (fin > 0 && s[fin - 1] == ' ') --fin;
-    std::size_t ini = 0;
-    while (ini < fin && EsBlancoInicial(static_cast<unsigned char>(s[ini]))) ++ini;
-    return s.substr(ini, fin - ini);
-}
-
-inline unsigned char Mayuscula(unsigned char c) noexcept { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
-std::uint64_t HashSinCaja(std::string_view recortado) noexcept {
-    std::uint64_t h = kFnvBase;
-    for (unsigned char c : recortado) h = (h ^ Mayuscula(c)) * kFnvPrimo;
-    return Mezclar(h);
-}
-
-bool IgualSinCaja(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Mayuscula(static_cast<unsigned char>(a[i])) != Mayuscula(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
+std::uint64_t HashSinCaja(std::string_view recortado) noexcept { return Mezclar(HashNombre(recortado)); }
 
 bool ClaveValida(const Valor& k) noexcept {
     switch (k.Tipo()) {
@@ -334,8 +309,8 @@ void ValorHash::Truncar(std::size_t n) {
         const Valor& clave = entradas_[pos].first;
         QuitarDeIndice(indice_, pos, HashClave(clave), [this](std::size_t p) { return HashClave(entradas_[p].first); });
         if (SinCajaListo() && clave.EsTexto()) {
-            QuitarDeIndice(indiceSinCaja_, pos, HashSinCaja(Recortar(clave.ComoTexto())), [this](std::size_t p) {
-                return HashSinCaja(Recortar(entradas_[p].first.ComoTexto()));
+            QuitarDeIndice(indiceSinCaja_, pos, HashSinCaja(RecortarNombre(clave.ComoTexto())), [this](std::size_t p) {
+                return HashSinCaja(RecortarNombre(entradas_[p].first.ComoTexto()));
             });
         }
         entradas_.pop_back();
@@ -353,22 +328,22 @@ void ValorHash::ReconstruirIndiceSinCaja() const {
 }
 
 void ValorHash::InsertarEnIndiceSinCaja(std::size_t pos) const {
-    std::string_view clave = Recortar(entradas_[pos].first.ComoTexto());
+    std::string_view clave = RecortarNombre(entradas_[pos].first.ComoTexto());
     const std::size_t mask = indiceSinCaja_.size() - 1;
     std::size_t slot = HashSinCaja(clave) & mask;
     while (indiceSinCaja_[slot] != 0) {
         // Only the first key in insertion order with this form is indexed.
-        if (IgualSinCaja(Recortar(entradas_[indiceSinCaja_[slot] - 1].first.ComoTexto()), clave)) return;
+        if (IgualSinCaja(RecortarNombre(entradas_[indiceSinCaja_[slot] - 1].first.ComoTexto()), clave)) return;
         slot = (slot + 1) & mask;
     }
     indiceSinCaja_[slot] = static_cast<std::uint32_t>(pos + 1);
 }
 
 const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
-    std::string_view buscada = Recortar(clave);
+    std::string_view buscada = RecortarNombre(clave);
     auto escanear = [&]() -> const Valor* {
         for (const Entrada& e : entradas_) {
-            if (e.first.EsTexto() && IgualSinCaja(Recortar(e.first.ComoTexto()), buscada)) return &e.second;
+            if (e.first.EsTexto() && IgualSinCaja(RecortarNombre(e.first.ComoTexto()), buscada)) return &e.second;
         }
         return nullptr;
     };
@@ -391,7 +366,7 @@ const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
     for (std::size_t slot = HashSinCaja(buscada) & mask;; slot = (slot + 1) & mask) {
         std::uint32_t e = indiceSinCaja_[slot];
         if (e == 0) return nullptr;
-        if (IgualSinCaja(Recortar(entradas_[e - 1].first.ComoTexto()), buscada)) return &entradas_[e - 1].second;
+        if (IgualSinCaja(RecortarNombre(entradas_[e - 1].first.ComoTexto()), buscada)) return &entradas_[e - 1].second;
     }
 }
 

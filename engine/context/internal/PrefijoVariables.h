@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "values/Nombres.h"
 #include "values/Valor.h"
 #include "values/ValorHash.h"
 
@@ -39,10 +40,6 @@ private:
 
 // The same value, and for numbers also the same form (decimals, width).
 bool MismaEntrada(const Valor& a, const Valor& b) noexcept;
-
-// Hash of a name as the case-insensitive look-up compares it (leading blanks
-// and trailing spaces removed, ASCII letters upper-cased).
-std::uint64_t HashNombre(std::string_view nombre) noexcept;
 
 struct PrefijoVariables {
     bool valido = false;
