@@ -39,6 +39,10 @@ struct OpcionesEjecucion {
     // Which files the formulas may read (LoadFile); unset: the library's
     // default, anything.
     std::optional<PoliticaFicheros> ficheros;
+    // Evaluation budgets put in the run's options record (0: none): bytes of
+    // one text, width or decimals asked of Str and masks, steps of one
+    // evaluation, and milliseconds for the whole run from its start.
+    std::uint64_t limiteTexto = 0, limiteAncho = 0, limitePasos = 0, plazoMs = 0;
 };
 
 // A formula or condition that failed, once per place in the definition.

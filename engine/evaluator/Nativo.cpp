@@ -155,7 +155,9 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
 
 Valor TEvaluadorFormulas::LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores) {
     if (!oFuncFormulas || fila < 0) return LlamarBiblioteca(nombre, valores);
+    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
     Valor r = oFuncFormulas->EjecutarFila(fila, valores);
+    if (vigilando_) r = Vigilar(std::move(r));
     if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
     return r;
 }
@@ -164,6 +166,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     if (n.clase == NodoPlan::Clase::Nada) return Valor();
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (Agotado()) return Agotamiento();
     switch (n.clase) {
         case NodoPlan::Clase::Valor: return n.valor;
         case NodoPlan::Clase::Variable: {
@@ -192,7 +195,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case NodoPlan::Clase::Suma: {
             Valores valores(n.hijos.size());
             for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return operaciones::AplicarSuma(valores.Vista());
+            return Sumar(valores.Vista());
         }
         case NodoPlan::Clase::Si: {
             const bool verdad = operaciones::Veraz(EvaluarNativo(*n.hijos[0], variables));
@@ -314,6 +317,7 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
     if (!e.destino) return Valor::Texto("");
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorExpresion(e.limpio);
+    if (Agotado()) return Agotamiento();
     return EvaluarCompilado(*e.destino, variables);
 }
 
@@ -348,7 +352,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Suma: {
             Valores valores(i.enlaces.size());
             for (std::size_t k = 0; k < i.enlaces.size(); ++k) valores[k] = EvaluarEnlace(i.enlaces[k], variables);
-            return operaciones::AplicarSuma(valores.Vista());
+            return Sumar(valores.Vista());
         }
         case C::Aritmetica: return AritmeticaNativa(i, variables);
         case C::Si: {

@@ -357,10 +357,18 @@ bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& va
 Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
     std::string almacen;
     Motivo m = Motivo::NoValida;
-    try {
-        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
-    } catch (const std::bad_alloc&) {
-        MemoriaAgotada();
+    {
+        Vigilancia vigilancia(*this);
+        try {
+            if (!vigilancia.Excedida())
+                m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+        } catch (const std::bad_alloc&) {
+            MemoriaAgotada();
+        }
+        if (vigilancia.Excedida()) {
+            Agotamiento();
+            m = Motivo::NoValida;
+        }
     }
     Valor r = Valor::NuevoHash();
     ValorHash& h = r.ComoHash();
@@ -372,14 +380,23 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 }
 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
+    Vigilancia vigilancia(*this);
+    bool cumple = false;
     try {
         std::string almacen;
-        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
-               Motivo::Cumple;
+        if (!vigilancia.Excedida())
+            cumple = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+                     Motivo::Cumple;
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();
         return false;
     }
+    // Past a budget the condition is not met and the error is recorded.
+    if (vigilancia.Excedida()) {
+        Agotamiento();
+        return false;
+    }
+    return cumple;
 }
 
 }  // namespace ovrin

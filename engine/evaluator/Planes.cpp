@@ -170,18 +170,23 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 // --- Evaluating ----------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
+    if (!plan.EsHash()) return Valor();
+    Vigilancia vigilancia(*this);
+    if (vigilancia.Excedida()) return Agotamiento();
+    Valor r;
     try {
-        if (!plan.EsHash()) return Valor();
         const Valor& vars = variables.EsHash() ? variables : vacio_;
+        const nativo::NodoPlan* nativo = nullptr;
         if (usarNativo_ && profundidad_ == 0) {
             const nativo::Almacen& a = Nativos();
             auto it = a.porPlan.find(&plan.ComoHash());
-            if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
+            if (it != a.porPlan.end()) nativo = it->second.second;
         }
-        return EvaluarNodo(plan.ComoHash(), vars);
+        r = nativo ? EvaluarNativo(*nativo, vars) : EvaluarNodo(plan.ComoHash(), vars);
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }
+    return vigilancia.Excedida() ? Agotamiento() : r;
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {
@@ -196,6 +201,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
     // Only an evaluation that is already very deep (or a hand-made, cyclic
     // plan) gets here.
     if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (Agotado()) return Agotamiento();
     auto evaluar = [&](const Valor& n) { return n.EsHash() ? EvaluarNodo(n.ComoHash(), variables) : Valor(); };
     const std::string_view tipo = TextoDe(Campo(nodo, "tipo"));
     if (tipo == "value") return Campo(nodo, "valor");
@@ -233,7 +239,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
             valores.reserve(hijos.ComoArray().Tamano());
             for (const Valor& h : hijos.ComoArray().Elementos()) valores.push_back(evaluar(h));
         }
-        return operaciones::AplicarSuma(valores);
+        return Sumar(valores);
     }
     if (tipo == "if") {
         const bool verdad = operaciones::Veraz(evaluar(Campo(nodo, "condition")));

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Comandos.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl|pdf] [-o FILE] [--allow-errors]
                 [--allow-files DIR]... [--no-files]
+                [--max-text BYTES] [--max-width N] [--max-steps N] [--deadline MS] [--no-limits]
 
 Runs a report definition over its data sources and prints it: one document
 per master row, page by page.
@@ -48,6 +53,17 @@ per master row, page by page.
                       given several times. Without it, only files below the
                       report definition's own folder can be read
   --no-files          formulas read no files at all
+  --max-text BYTES    the longest text one formula may build (16777216)
+  --max-width N       the largest width or decimal count a formula may ask of
+                      Str or a mask (4096)
+  --max-steps N       evaluation steps one formula may take (10000000)
+  --deadline MS       milliseconds the whole run may spend evaluating
+                      formulas, from its start (none)
+  --no-limits         none of the limits above, except those given
+
+A formula past a limit prints "[Limite de evaluacion excedido: ...]" and is
+listed like any failing formula; the run goes on (past the deadline, every
+formula left answers that error).
 
 A formula that fails prints its error value in place and is listed once, with
 its band and field, on standard error; so does a font that is not installed
@@ -120,6 +136,34 @@ private:
     bool terminado_ = false;
 };
 
+constexpr std::uint64_t kDefectoTexto = 16 << 20;
+constexpr std::uint64_t kDefectoAncho = 4096;
+constexpr std::uint64_t kDefectoPasos = 10'000'000;
+
+// The budget an argument sets (`--max-text`, `--max-text=N`...) and the
+// option's name, or nullptr when it sets none.
+std::pair<std::optional<std::uint64_t>*, std::string_view> LimitePedido(std::string_view a,
+                                                                       std::optional<std::uint64_t>& texto,
+                                                                       std::optional<std::uint64_t>& ancho,
+                                                                       std::optional<std::uint64_t>& pasos,
+                                                                       std::optional<std::uint64_t>& plazo) {
+    const std::pair<std::string_view, std::optional<std::uint64_t>*> opciones[] = {
+        {"--max-text", &texto}, {"--max-width", &ancho}, {"--max-steps", &pasos}, {"--deadline", &plazo}};
+    for (const auto& [nombre, destino] : opciones) {
+        if (a == nombre || (a.size() > nombre.size() && a.substr(0, nombre.size()) == nombre && a[nombre.size()] == '='))
+            return {destino, nombre};
+    }
+    return {nullptr, {}};
+}
+
+// A whole number above 0 written in decimal digits only.
+std::optional<std::uint64_t> NumeroPositivo(std::string_view texto) {
+    std::uint64_t n = 0;
+    const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
+    if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || n == 0) return std::nullopt;
+    return n;
+}
+
 void Resumen(const informe::Definicion& d, const informe::ResumenEjecucion& r) {
     for (const auto& f : r.fallos) {
         std::cerr << "ovrin run: " << d.fichero << ":" << f.ruta << ": " << f.banda;
@@ -140,6 +184,9 @@ int ComandoRun(const ArgumentosComando& args) {
     informe::OpcionesEjecucion opciones;
     bool sinFicheros = false;
     std::vector<std::string> carpetasPermitidas;
+    // Budgets given on the command line; the defaults fill the rest.
+    std::optional<std::uint64_t> maxTexto, maxAncho, maxPasos, plazo;
+    bool sinLimites = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         auto valor = [&](std::string_view opcion) -> std::optional<std::string> {
@@ -157,6 +204,13 @@ int ComandoRun(const ArgumentosComando& args) {
             permitirErrores = true;
         } else if (a == "--no-files") {
             sinFicheros = true;
+        } else if (a == "--no-limits") {
+            sinLimites = true;
+        } else if (auto [limite, cual] = LimitePedido(a, maxTexto, maxAncho, maxPasos, plazo); limite) {
+            auto v = valor(cual);
+            const std::optional<std::uint64_t> n = v ? NumeroPositivo(*v) : std::nullopt;
+            if (!n) return ErrorDeUso("run", std::string(cual) + " needs a whole number above 0");
+            *limite = *n;
         } else if (auto v = valor("--allow-files")) {
             if (*v == "\x01" || v->empty()) return ErrorDeUso("run", "--allow-files needs a folder");
             carpetasPermitidas.push_back(*v);
@@ -197,6 +251,17 @@ int ComandoRun(const ArgumentosComando& args) {
         }
         opciones.ficheros = PoliticaFicheros{PoliticaFicheros::Modo::Carpetas, carpetasPermitidas};
     }
+    // Sensible limits unless lifted: large enough for any real layout,
+    // small enough that no formula exhausts the machine.
+    if (!sinLimites) {
+        if (!maxTexto) maxTexto = kDefectoTexto;
+        if (!maxAncho) maxAncho = kDefectoAncho;
+        if (!maxPasos) maxPasos = kDefectoPasos;
+    }
+    opciones.limiteTexto = maxTexto.value_or(0);
+    opciones.limiteAncho = maxAncho.value_or(0);
+    opciones.limitePasos = maxPasos.value_or(0);
+    opciones.plazoMs = plazo.value_or(0);
     if (formato.empty()) formato = "text";
     if (formato == "pdf" && salida.empty() && isatty(STDOUT_FILENO))
         return ErrorDeUso("run", "--format pdf does not go to a terminal; give -o FILE");

@@ -1,0 +1,88 @@
+// Evaluation budgets: how much text, width, work and time one formula may
+// take. An evaluator holds one, reads its limits from the options record and
+// lends it to its function library for the length of each evaluation, so
+// that a function can refuse a result before building it.
+//
+// Passing a budget is not a raised failure: the evaluation in progress is
+// marked, its work stops, and the formula answers the error value
+// "[Limite de evaluacion excedido: <what>]".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "values/Valor.h"
+
+namespace ovrin {
+
+// Option keys of the budgets (numbers; absent, not a number, or not above 0:
+// no limit).
+inline constexpr std::string_view kOpcionLimiteTexto = "nLimiteTexto";  // bytes of one text
+inline constexpr std::string_view kOpcionLimiteAncho = "nLimiteAncho";  // width or decimals
+inline constexpr std::string_view kOpcionLimitePasos = "nLimitePasos";  // steps per evaluation
+inline constexpr std::string_view kOpcionPlazoMs = "nPlazoMs";          // ms from SetOpciones
+
+// The first part of every budget error value.
+inline constexpr std::string_view kPrefijoLimite = "[Limite de evaluacion excedido: ";
+
+struct PresupuestoEvaluacion {
+    using Reloj = std::chrono::steady_clock;
+
+    // --- Limits (0: none) ------------------------------------------------------
+    std::uint64_t texto = 0;
+    std::uint64_t ancho = 0;
+    std::uint64_t pasos = 0;
+    std::optional<Reloj::time_point> plazo;
+
+    // --- The evaluation in progress ----------------------------------------------
+    std::uint64_t pasosDados = 0;
+    // What was passed ("pasos", "ancho 5000"...); empty while within budget.
+    std::string excedido;
+
+    bool Activo() const noexcept { return texto != 0 || ancho != 0 || pasos != 0 || plazo.has_value(); }
+    bool Excedido() const noexcept { return !excedido.empty(); }
+
+    // Starts an evaluation: no steps taken, nothing passed; a deadline already
+    // gone is passed from the start.
+    void Empezar() {
+        pasosDados = 0;
+        excedido.clear();
+        if (plazo && Reloj::now() >= *plazo) excedido = "plazo";
+    }
+
+    // One more step; true when this evaluation is past a budget. The clock is
+    // read once every 256 steps only.
+    bool Paso() {
+        if (Excedido()) return true;
+        ++pasosDados;
+        if (pasos != 0 && pasosDados > pasos) excedido = "pasos";
+        else if (plazo && (pasosDados & 255) == 0 && Reloj::now() >= *plazo) excedido = "plazo";
+        return Excedido();
+    }
+
+    // Whether a text of `bytes` may be built; marks the evaluation when not.
+    bool TextoCabe(std::uint64_t bytes) {
+        if (texto == 0 || bytes <= texto) return true;
+        Exceder("texto de mas de " + std::to_string(texto) + " bytes");
+        return false;
+    }
+    // Whether a width (or, with `que` "decimales", a decimal count) may be
+    // asked for; marks the evaluation when not.
+    bool AnchoCabe(std::int64_t n, std::string_view que = "ancho") {
+        if (ancho == 0 || n <= 0 || static_cast<std::uint64_t>(n) <= ancho) return true;
+        Exceder(std::string(que) + " " + std::to_string(n));
+        return false;
+    }
+
+    // Marks the evaluation (the first budget passed is the one reported).
+    void Exceder(std::string que) {
+        if (!Excedido()) excedido = std::move(que);
+    }
+    std::string Mensaje() const { return std::string(kPrefijoLimite) + excedido + "]"; }
+    Valor Error() const { return Valor::Texto(Mensaje()); }
+};
+
+}  // namespace ovrin
