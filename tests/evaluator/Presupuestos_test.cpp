@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -87,15 +88,23 @@ TEST(Presupuestos, OpcionesQueNoSonUnLimite) {
 }
 
 TEST(Presupuestos, ReemplazosAnidadosSeParanAntesDeConstruirElTexto) {
-    // Nine nested replacements, each ten times longer: a gigabyte without a
-    // budget. Under 16 MiB the eighth level is refused before it is built.
-    std::string f = "'xxxxxxxxxx'";
-    for (int i = 0; i < 9; ++i) f = "StrTran(" + f + ", 'x', 'xxxxxxxxxx')";
-    ASSERT_LT(f.size(), 260u);
-    auto ev = Evaluador(Hash({{"nLimiteTexto", N(16 << 20)}}));
-    const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_EQ(ValorAString(ev->Evaluar(T(f), Valor())), Error("texto de mas de 16777216 bytes"));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    // A formula of a few hundred bytes that builds a gigabyte without a
+    // budget. Under 16 MiB the level that would pass it is refused before it
+    // is built: with a hundredfold growth that level would be 1 GB.
+    struct Caso {
+        int niveles;
+        int crecimiento;
+    } casos[] = {{9, 10}, {5, 100}};
+    for (const Caso& c : casos) {
+        std::string f = "'" + std::string(10, 'x') + "'";
+        for (int i = 0; i < c.niveles; ++i) f = "StrTran(" + f + ", 'x', '" + std::string(c.crecimiento, 'x') + "')";
+        ASSERT_LT(f.size(), 700u);
+        auto ev = Evaluador(Hash({{"nLimiteTexto", N(16 << 20)}}));
+        // Processor time, so that a busy machine does not fail the test.
+        const std::clock_t inicio = std::clock();
+        EXPECT_EQ(ValorAString(ev->Evaluar(T(f), Valor())), Error("texto de mas de 16777216 bytes")) << c.niveles;
+        EXPECT_LT(static_cast<double>(std::clock() - inicio) / CLOCKS_PER_SEC, 0.5) << c.niveles;
+    }
 }
 
 TEST(Presupuestos, ElPlazoCuentaDesdeQueLleganLasOpcionesYNoSeRenueva) {
