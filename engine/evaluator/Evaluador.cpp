@@ -105,16 +105,13 @@ Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) 
 }
 
 Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
-    Vigilancia vigilancia(*this);
-    if (vigilancia.Excedida()) return Agotamiento();
-    Valor r;
+    if (PorVigilar()) return EvaluarFormulaVigilada(formula, variables);
     try {
         std::string almacen;
-        r = EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+        return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }
-    return vigilancia.Excedida() ? Agotamiento() : r;
 }
 
 Valor TEvaluadorFormulas::MemoriaAgotada() {
@@ -243,7 +240,7 @@ Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const Valor
                 valores.reserve(partes->Tamano());
                 for (const Valor& p : partes->Elementos()) valores.push_back(EvaluarVista(TextoDe(p), variables));
             }
-            return Sumar(valores);
+            return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
         }
         case TipoAnalisis::Aritmetica: {
             const ValorArray* pares = ArrayDe(Campo(registro, "partes"));

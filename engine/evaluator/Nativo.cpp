@@ -195,7 +195,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case NodoPlan::Clase::Suma: {
             Valores valores(n.hijos.size());
             for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return Sumar(valores.Vista());
+            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
         }
         case NodoPlan::Clase::Si: {
             const bool verdad = operaciones::Veraz(EvaluarNativo(*n.hijos[0], variables));
@@ -317,7 +317,6 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
     if (!e.destino) return Valor::Texto("");
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorExpresion(e.limpio);
-    if (Agotado()) return Agotamiento();
     return EvaluarCompilado(*e.destino, variables);
 }
 
@@ -329,6 +328,7 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valo
 }
 
 Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variables) {
+    if (Agotado()) return Agotamiento();
     Interpretado& i = *c.interpretado;
     using C = Interpretado::Clase;
     switch (i.clase) {
@@ -352,7 +352,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Suma: {
             Valores valores(i.enlaces.size());
             for (std::size_t k = 0; k < i.enlaces.size(); ++k) valores[k] = EvaluarEnlace(i.enlaces[k], variables);
-            return Sumar(valores.Vista());
+            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
         }
         case C::Aritmetica: return AritmeticaNativa(i, variables);
         case C::Si: {

@@ -355,20 +355,13 @@ bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& va
 }
 
 Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
+    if (PorVigilar()) return EvaluarCondicionVigilada(condicion, variables);
     std::string almacen;
     Motivo m = Motivo::NoValida;
-    {
-        Vigilancia vigilancia(*this);
-        try {
-            if (!vigilancia.Excedida())
-                m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
-        } catch (const std::bad_alloc&) {
-            MemoriaAgotada();
-        }
-        if (vigilancia.Excedida()) {
-            Agotamiento();
-            m = Motivo::NoValida;
-        }
+    try {
+        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        MemoriaAgotada();
     }
     Valor r = Valor::NuevoHash();
     ValorHash& h = r.ComoHash();
@@ -380,23 +373,15 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 }
 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
-    Vigilancia vigilancia(*this);
-    bool cumple = false;
+    if (PorVigilar()) return CumpleCondicionVigilada(condicion, variables);
     try {
         std::string almacen;
-        if (!vigilancia.Excedida())
-            cumple = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
-                     Motivo::Cumple;
+        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+               Motivo::Cumple;
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();
         return false;
     }
-    // Past a budget the condition is not met and the error is recorded.
-    if (vigilancia.Excedida()) {
-        Agotamiento();
-        return false;
-    }
-    return cumple;
 }
 
 }  // namespace ovrin

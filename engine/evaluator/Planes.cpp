@@ -170,23 +170,19 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 // --- Evaluating ----------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
-    if (!plan.EsHash()) return Valor();
-    Vigilancia vigilancia(*this);
-    if (vigilancia.Excedida()) return Agotamiento();
-    Valor r;
+    if (plan.EsHash() && PorVigilar()) return EvaluateFormulaPlanVigilado(plan, variables);
     try {
+        if (!plan.EsHash()) return Valor();
         const Valor& vars = variables.EsHash() ? variables : vacio_;
-        const nativo::NodoPlan* nativo = nullptr;
         if (usarNativo_ && profundidad_ == 0) {
             const nativo::Almacen& a = Nativos();
             auto it = a.porPlan.find(&plan.ComoHash());
-            if (it != a.porPlan.end()) nativo = it->second.second;
+            if (it != a.porPlan.end()) return EvaluarNativo(*it->second.second, vars);
         }
-        r = nativo ? EvaluarNativo(*nativo, vars) : EvaluarNodo(plan.ComoHash(), vars);
+        return EvaluarNodo(plan.ComoHash(), vars);
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }
-    return vigilancia.Excedida() ? Agotamiento() : r;
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {
@@ -239,7 +235,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
             valores.reserve(hijos.ComoArray().Tamano());
             for (const Valor& h : hijos.ComoArray().Elementos()) valores.push_back(evaluar(h));
         }
-        return Sumar(valores);
+        return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
     }
     if (tipo == "if") {
         const bool verdad = operaciones::Veraz(evaluar(Campo(nodo, "condition")));

@@ -73,27 +73,60 @@ void TEvaluadorFormulas::PasarPoliticaFicheros() {
             PoliticaDeOpciones(Opcion("cPoliticaFicheros"), Opcion("aCarpetasFicheros")));
 }
 
-TEvaluadorFormulas::Vigilancia::Vigilancia(TEvaluadorFormulas& e) : e_(e) {
-    if (!e.limitado_ || e.vigilando_) return;
-    propia_ = true;
+// --- Watching one evaluation ---------------------------------------------------------
+
+// The library is the evaluator's for the whole evaluation: nothing inside an
+// evaluation replaces it.
+TEvaluadorFormulas::Vigilancia::Vigilancia(TEvaluadorFormulas& e) : e_(e), biblioteca_(e.oFuncFormulas.get()) {
     e.vigilando_ = true;
     e.presupuesto_.Empezar();
-    if (e.oFuncFormulas) {
-        biblioteca_ = e.oFuncFormulas;
-        anterior_ = biblioteca_->UsarPresupuesto(&e.presupuesto_);
-    }
+    if (biblioteca_) anterior_ = biblioteca_->UsarPresupuesto(&e.presupuesto_);
 }
 
 TEvaluadorFormulas::Vigilancia::~Vigilancia() {
-    if (!propia_) return;
     e_.vigilando_ = false;
     if (biblioteca_) biblioteca_->UsarPresupuesto(anterior_);
 }
 
+Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Valor& variables) {
+    Vigilancia vigilancia(*this);
+    if (vigilancia.Excedida()) return Agotamiento();
+    Valor r = EvaluarFormula(formula, variables);
+    return vigilancia.Excedida() ? Agotamiento() : r;
+}
+
+Valor TEvaluadorFormulas::EvaluateFormulaPlanVigilado(const Valor& plan, const Valor& variables) {
+    Vigilancia vigilancia(*this);
+    if (vigilancia.Excedida()) return Agotamiento();
+    Valor r = EvaluateFormulaPlan(plan, variables);
+    return vigilancia.Excedida() ? Agotamiento() : r;
+}
+
+// Past a budget a condition is not met, and the error is recorded.
+bool TEvaluadorFormulas::CumpleCondicionVigilada(const Valor& condicion, const Valor& variables) {
+    Vigilancia vigilancia(*this);
+    const bool cumple = !vigilancia.Excedida() && CumpleCondicion(condicion, variables);
+    if (!vigilancia.Excedida()) return cumple;
+    Agotamiento();
+    return false;
+}
+
+Valor TEvaluadorFormulas::EvaluarCondicionVigilada(const Valor& condicion, const Valor& variables) {
+    Vigilancia vigilancia(*this);
+    Valor r = vigilancia.Excedida() ? Valor() : EvaluarCondicion(condicion, variables);
+    if (!vigilancia.Excedida()) return r;
+    Agotamiento();
+    Valor invalida = Valor::NuevoHash();
+    invalida.ComoHash().Asignar("lVisible", Valor::Logico(false));
+    invalida.ComoHash().Asignar("cMotivo", Valor::Texto("condicion no valida"));
+    return invalida;
+}
+
+bool TEvaluadorFormulas::PasoVigilado() { return presupuesto_.Paso(); }
+
 Valor TEvaluadorFormulas::Agotamiento() { return ErrorTexto(presupuesto_.Mensaje()); }
 
-Valor TEvaluadorFormulas::Sumar(std::span<const Valor> valores) {
-    if (!vigilando_) return operaciones::AplicarSuma(valores);
+Valor TEvaluadorFormulas::SumarVigilado(std::span<const Valor> valores) {
     if (presupuesto_.Excedido()) return Agotamiento();
     // The texts make up the result's length; the other parts add a few bytes
     // each, which the test on the result below covers.

@@ -226,21 +226,19 @@ public:
 
 private:
     // The budget of the evaluation an entry starts, for as long as it lives:
-    // steps counted, the library lent the budget. Does nothing without
-    // budgets, or inside an evaluation already watched.
+    // steps counted from 0, the library lent the budget.
     class Vigilancia {
     public:
         explicit Vigilancia(TEvaluadorFormulas& e);
         ~Vigilancia();
         // Past a budget (a deadline already gone counts from the start).
-        bool Excedida() const noexcept { return propia_ && e_.presupuesto_.Excedido(); }
+        bool Excedida() const noexcept { return e_.presupuesto_.Excedido(); }
         Vigilancia(const Vigilancia&) = delete;
         Vigilancia& operator=(const Vigilancia&) = delete;
 
     private:
         TEvaluadorFormulas& e_;
-        bool propia_ = false;
-        Ref<TFuncFormulas> biblioteca_;
+        TFuncFormulas* biblioteca_ = nullptr;
         PresupuestoEvaluacion* anterior_ = nullptr;
     };
     // Counts one level of evaluation for as long as it lives.
@@ -256,7 +254,8 @@ private:
 
     int profundidad_ = 0;
     // Budgets read from the options; `limitado_` when any is set, and
-    // `vigilando_` while an evaluation under them runs.
+    // `vigilando_` while an evaluation under them runs. Without budgets the
+    // hot paths test one flag and nothing else.
     PresupuestoEvaluacion presupuesto_;
     bool limitado_ = false;
     bool vigilando_ = false;
@@ -264,12 +263,20 @@ private:
     // policy to the library.
     void LeerOpcionesMotor();
     void PasarPoliticaFicheros();
-    // One evaluation step under a budget; true when the evaluation is past it.
-    bool Agotado() { return vigilando_ && presupuesto_.Paso(); }
+    // Whether an entry must start watching before it evaluates.
+    bool PorVigilar() const noexcept { return limitado_ && !vigilando_; }
+    // The entries under a budget: each runs its entry again, watched.
+    Valor EvaluarFormulaVigilada(const Valor& formula, const Valor& variables);
+    Valor EvaluateFormulaPlanVigilado(const Valor& plan, const Valor& variables);
+    bool CumpleCondicionVigilada(const Valor& condicion, const Valor& variables);
+    Valor EvaluarCondicionVigilada(const Valor& condicion, const Valor& variables);
+    // One evaluation step; true when the evaluation is past a budget.
+    bool Agotado() { return vigilando_ && PasoVigilado(); }
+    bool PasoVigilado();
     // The budget error value, recorded in cLastError.
     Valor Agotamiento();
-    // The "+" rule, refusing a text past the budget before building it.
-    Valor Sumar(std::span<const Valor> valores);
+    // The "+" rule under a budget, refusing a text past it before building it.
+    Valor SumarVigilado(std::span<const Valor> valores);
     // A library result past the text budget becomes the budget error.
     Valor Vigilar(Valor resultado);
     // Texts whose plan would be taller than kProfundidadMaxima.
