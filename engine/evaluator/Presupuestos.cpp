@@ -92,14 +92,16 @@ Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Val
     Vigilancia vigilancia(*this);
     if (vigilancia.Excedida()) return Agotamiento();
     Valor r = EvaluarFormula(formula, variables);
-    return vigilancia.Excedida() ? Agotamiento() : r;
+    if (vigilancia.Excedida()) return Agotamiento();
+    return r;
 }
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlanVigilado(const Valor& plan, const Valor& variables) {
     Vigilancia vigilancia(*this);
     if (vigilancia.Excedida()) return Agotamiento();
     Valor r = EvaluateFormulaPlan(plan, variables);
-    return vigilancia.Excedida() ? Agotamiento() : r;
+    if (vigilancia.Excedida()) return Agotamiento();
+    return r;
 }
 
 // Past a budget a condition is not met, and the error is recorded.
@@ -121,8 +123,6 @@ Valor TEvaluadorFormulas::EvaluarCondicionVigilada(const Valor& condicion, const
     invalida.ComoHash().Asignar("cMotivo", Valor::Texto("condicion no valida"));
     return invalida;
 }
-
-bool TEvaluadorFormulas::PasoVigilado() { return presupuesto_.Paso(); }
 
 Valor TEvaluadorFormulas::Agotamiento() { return ErrorTexto(presupuesto_.Mensaje()); }
 

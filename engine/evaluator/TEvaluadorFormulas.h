@@ -271,8 +271,7 @@ private:
     bool CumpleCondicionVigilada(const Valor& condicion, const Valor& variables);
     Valor EvaluarCondicionVigilada(const Valor& condicion, const Valor& variables);
     // One evaluation step; true when the evaluation is past a budget.
-    bool Agotado() { return vigilando_ && PasoVigilado(); }
-    bool PasoVigilado();
+    bool Agotado() { return vigilando_ && presupuesto_.Paso(); }
     // The budget error value, recorded in cLastError.
     Valor Agotamiento();
     // The "+" rule under a budget, refusing a text past it before building it.

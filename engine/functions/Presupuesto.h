@@ -8,6 +8,7 @@
 // "[Limite de evaluacion excedido: <what>]".
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -38,7 +39,12 @@ struct PresupuestoEvaluacion {
     std::optional<Reloj::time_point> plazo;
 
     // --- The evaluation in progress ----------------------------------------------
+    // Steps taken before the current stretch, and the stretch's steps: a step
+    // only counts down, and the budgets are looked at when a stretch ends (at
+    // the step limit, or every 256 steps to read the clock).
     std::uint64_t pasosDados = 0;
+    std::uint64_t tramo = 0;
+    std::uint64_t hastaRevision = 0;
     // What was passed ("pasos", "ancho 5000"...); empty while within budget.
     std::string excedido;
 
@@ -51,15 +57,20 @@ struct PresupuestoEvaluacion {
         pasosDados = 0;
         excedido.clear();
         if (plazo && Reloj::now() >= *plazo) excedido = "plazo";
+        NuevoTramo();
     }
 
-    // One more step; true when this evaluation is past a budget. The clock is
-    // read once every 256 steps only.
-    bool Paso() {
-        if (Excedido()) return true;
-        ++pasosDados;
-        if (pasos != 0 && pasosDados > pasos) excedido = "pasos";
-        else if (plazo && (pasosDados & 255) == 0 && Reloj::now() >= *plazo) excedido = "plazo";
+    // One more step; true when this evaluation is past a budget.
+    bool Paso() { return --hastaRevision == 0 && Revisar(); }
+
+    // The end of a stretch: the step limit and the clock.
+    bool Revisar() {
+        if (!Excedido()) {
+            pasosDados += tramo;
+            if (pasos != 0 && pasosDados > pasos) excedido = "pasos";
+            else if (plazo && Reloj::now() >= *plazo) excedido = "plazo";
+        }
+        NuevoTramo();
         return Excedido();
     }
 
@@ -80,6 +91,17 @@ struct PresupuestoEvaluacion {
     // Marks the evaluation (the first budget passed is the one reported).
     void Exceder(std::string que) {
         if (!Excedido()) excedido = std::move(que);
+        NuevoTramo();
+    }
+
+    // Past a budget every step looks; otherwise the next look is at the step
+    // limit's next step or at the next reading of the clock.
+    void NuevoTramo() {
+        tramo = UINT64_MAX;
+        if (Excedido()) tramo = 1;
+        if (plazo && tramo > 256) tramo = 256;
+        if (pasos != 0) tramo = std::min(tramo, pasos - std::min(pasos, pasosDados) + 1);
+        hastaRevision = tramo;
     }
     std::string Mensaje() const { return std::string(kPrefijoLimite) + excedido + "]"; }
     Valor Error() const { return Valor::Texto(Mensaje()); }
