@@ -39,36 +39,48 @@ struct PresupuestoEvaluacion {
     std::optional<Reloj::time_point> plazo;
 
     // --- The evaluation in progress ----------------------------------------------
-    // Steps taken before the current stretch, and the stretch's steps: a step
-    // only counts down, and the budgets are looked at when a stretch ends (at
-    // the step limit, or every 256 steps to read the clock).
-    std::uint64_t pasosDados = 0;
-    std::uint64_t tramo = 0;
-    std::uint64_t hastaRevision = 0;
+    // A step only counts down `hastaRevision`; the budgets are looked at when
+    // that stretch of steps ends: at the step limit, or when the clock is due.
+    // The clock is read once every kPasosPorLectura steps of the whole run
+    // (not at every evaluation, which would cost more than the steps of a
+    // short formula), so a formula may start a few steps past the deadline.
+    static constexpr std::uint64_t kPasosPorLectura = 256;
+    std::uint64_t pasosDados = 0;      // this evaluation's, before the stretch
+    std::uint64_t tramo = 0;           // steps of the current stretch
+    std::uint64_t hastaRevision = 0;   // steps left in it
+    std::uint64_t pasosSinReloj = 0;   // the run's steps since the clock was read
+    bool plazoVencido = false;         // once seen, for the rest of the run
     // What was passed ("pasos", "ancho 5000"...); empty while within budget.
     std::string excedido;
 
     bool Activo() const noexcept { return texto != 0 || ancho != 0 || pasos != 0 || plazo.has_value(); }
     bool Excedido() const noexcept { return !excedido.empty(); }
 
-    // Starts an evaluation: no steps taken, nothing passed; a deadline already
-    // gone is passed from the start.
+    // Starts an evaluation: no steps taken, nothing passed unless the
+    // deadline has been seen gone.
     void Empezar() {
+        pasosSinReloj += tramo - hastaRevision;  // the last evaluation's unfinished stretch
         pasosDados = 0;
         excedido.clear();
-        if (plazo && Reloj::now() >= *plazo) excedido = "plazo";
+        if (plazoVencido) excedido = "plazo";
         NuevoTramo();
     }
 
     // One more step; true when this evaluation is past a budget.
     bool Paso() { return --hastaRevision == 0 && Revisar(); }
 
-    // The end of a stretch: the step limit and the clock.
+    // The end of a stretch: the step limit and, when due, the clock.
     bool Revisar() {
         if (!Excedido()) {
             pasosDados += tramo;
-            if (pasos != 0 && pasosDados > pasos) excedido = "pasos";
-            else if (plazo && Reloj::now() >= *plazo) excedido = "plazo";
+            pasosSinReloj += tramo;
+            if (pasos != 0 && pasosDados > pasos) {
+                excedido = "pasos";
+            } else if (plazo && pasosSinReloj >= kPasosPorLectura) {
+                pasosSinReloj = 0;
+                plazoVencido = Reloj::now() >= *plazo;
+                if (plazoVencido) excedido = "plazo";
+            }
         }
         NuevoTramo();
         return Excedido();
@@ -99,7 +111,7 @@ struct PresupuestoEvaluacion {
     void NuevoTramo() {
         tramo = UINT64_MAX;
         if (Excedido()) tramo = 1;
-        if (plazo && tramo > 256) tramo = 256;
+        if (plazo) tramo = std::min(tramo, kPasosPorLectura - std::min(kPasosPorLectura - 1, pasosSinReloj));
         if (pasos != 0) tramo = std::min(tramo, pasos - std::min(pasos, pasosDados) + 1);
         hastaRevision = tramo;
     }

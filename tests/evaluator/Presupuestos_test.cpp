@@ -112,6 +112,10 @@ TEST(Presupuestos, ElPlazoCuentaDesdeQueLleganLasOpcionesYNoSeRenueva) {
     auto ev = Evaluador(opciones);
     EXPECT_EQ(ValorAString(ev->Evaluar(T("1 + 1"), Valor())), "2");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The clock is read every few hundred steps of the run.
+    int evaluaciones = 0;
+    while (ValorAString(ev->Evaluar(T("1 + 1"), Valor())) == "2" && evaluaciones < 300) ++evaluaciones;
+    EXPECT_LT(evaluaciones, 300);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(ValorAString(ev->Evaluar(T("1 + 1"), Valor())), Error("plazo"));
     EXPECT_FALSE(ev->CumpleCondicion(T("TRUE == TRUE"), Valor()));
     // Handing the options over again starts a new deadline.

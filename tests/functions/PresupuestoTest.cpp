@@ -43,9 +43,18 @@ TEST(Presupuesto, ABudgetPassedStopsEveryLaterStep) {
     EXPECT_EQ(p.excedido, "");
 }
 
-TEST(Presupuesto, ADeadlineGoneIsPassedFromTheStart) {
+// The clock is read every 256 steps of the run, short evaluations included;
+// a deadline once seen gone stays gone for every later evaluation.
+TEST(Presupuesto, ADeadlineGoneIsSeenWithinAStretchAndStays) {
     PresupuestoEvaluacion p;
     p.plazo = PresupuestoEvaluacion::Reloj::now() - std::chrono::milliseconds(1);
+    int pasos = 0;
+    for (int evaluacion = 0; evaluacion < 100 && !p.Excedido(); ++evaluacion) {
+        p.Empezar();
+        for (int i = 0; i < 5 && !p.Paso(); ++i) ++pasos;
+    }
+    EXPECT_EQ(p.excedido, "plazo");
+    EXPECT_LT(pasos, 256);
     p.Empezar();
     EXPECT_EQ(p.excedido, "plazo");
     EXPECT_TRUE(p.Paso());
