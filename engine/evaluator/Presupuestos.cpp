@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -91,7 +92,13 @@ TEvaluadorFormulas::Vigilancia::~Vigilancia() {
 Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Valor& variables) {
     Vigilancia vigilancia(*this);
     if (vigilancia.Excedida()) return Agotamiento();
-    Valor r = EvaluarFormula(formula, variables);
+    Valor r;
+    try {
+        std::string almacen;
+        r = EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+    } catch (const std::bad_alloc&) {
+        return MemoriaAgotada();
+    }
     if (vigilancia.Excedida()) return Agotamiento();
     return r;
 }
@@ -128,12 +135,14 @@ Valor TEvaluadorFormulas::Agotamiento() { return ErrorTexto(presupuesto_.Mensaje
 
 Valor TEvaluadorFormulas::SumarVigilado(std::span<const Valor> valores) {
     if (presupuesto_.Excedido()) return Agotamiento();
-    // The texts make up the result's length; the other parts add a few bytes
-    // each, which the test on the result below covers.
-    std::uint64_t largo = 0;
-    for (const Valor& v : valores)
-        if (v.EsTexto()) largo += v.ComoTexto().size();
-    if (!presupuesto_.TextoCabe(largo)) return Agotamiento();
+    if (presupuesto_.texto != 0) {
+        // The texts make up the result's length; the other parts add a few
+        // bytes each, which the test on the result (Vigilar) covers.
+        std::uint64_t largo = 0;
+        for (const Valor& v : valores)
+            if (v.EsTexto()) largo += v.ComoTexto().size();
+        if (!presupuesto_.TextoCabe(largo)) return Agotamiento();
+    }
     return Vigilar(operaciones::AplicarSuma(valores));
 }
 

@@ -87,24 +87,18 @@ struct PresupuestoEvaluacion {
     }
 
     // Whether a text of `bytes` may be built; marks the evaluation when not.
-    bool TextoCabe(std::uint64_t bytes) {
-        if (texto == 0 || bytes <= texto) return true;
-        Exceder("texto de mas de " + std::to_string(texto) + " bytes");
-        return false;
-    }
+    bool TextoCabe(std::uint64_t bytes) { return texto == 0 || bytes <= texto || TextoExcedido(); }
     // Whether a width (or, with `que` "decimales", a decimal count) may be
     // asked for; marks the evaluation when not.
     bool AnchoCabe(std::int64_t n, std::string_view que = "ancho") {
-        if (ancho == 0 || n <= 0 || static_cast<std::uint64_t>(n) <= ancho) return true;
-        Exceder(std::string(que) + " " + std::to_string(n));
-        return false;
+        return ancho == 0 || n <= 0 || static_cast<std::uint64_t>(n) <= ancho || AnchoExcedido(n, que);
     }
 
     // Marks the evaluation (the first budget passed is the one reported).
-    void Exceder(std::string que) {
-        if (!Excedido()) excedido = std::move(que);
-        NuevoTramo();
-    }
+    void Exceder(std::string que);
+    // Exceder with the text or width message; answer false.
+    bool TextoExcedido();
+    bool AnchoExcedido(std::int64_t n, std::string_view que);
 
     // Past a budget every step looks; otherwise the next look is at the step
     // limit's next step or at the next reading of the clock.
@@ -115,7 +109,7 @@ struct PresupuestoEvaluacion {
         if (pasos != 0) tramo = std::min(tramo, pasos - std::min(pasos, pasosDados) + 1);
         hastaRevision = tramo;
     }
-    std::string Mensaje() const { return std::string(kPrefijoLimite) + excedido + "]"; }
+    std::string Mensaje() const;
     Valor Error() const { return Valor::Texto(Mensaje()); }
 };
 
