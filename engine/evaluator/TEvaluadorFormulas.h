@@ -231,7 +231,7 @@ private:
     public:
         explicit Vigilancia(TEvaluadorFormulas& e);
         ~Vigilancia();
-        // Past a budget (a deadline already gone counts from the start).
+        // Past a budget (a deadline seen gone earlier counts from the start).
         bool Excedida() const noexcept { return e_.presupuesto_.Excedido(); }
         Vigilancia(const Vigilancia&) = delete;
         Vigilancia& operator=(const Vigilancia&) = delete;
