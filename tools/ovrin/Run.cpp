@@ -57,8 +57,8 @@ per master row, page by page.
   --max-width N       the largest width or decimal count a formula may ask of
                       Str or a mask (4096)
   --max-steps N       evaluation steps one formula may take (10000000)
-  --deadline MS       milliseconds the whole run may spend evaluating
-                      formulas, from its start (none)
+  --deadline MS       formulas evaluated more than MS milliseconds after the
+                      run started fail (none)
   --no-limits         none of the limits above, except those given
 
 A formula past a limit prints "[Limite de evaluacion excedido: ...]" and is
