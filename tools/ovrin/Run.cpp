@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,20 +141,9 @@ constexpr std::uint64_t kDefectoTexto = 16 << 20;
 constexpr std::uint64_t kDefectoAncho = 4096;
 constexpr std::uint64_t kDefectoPasos = 10'000'000;
 
-// The budget an argument sets (`--max-text`, `--max-text=N`...) and the
-// option's name, or nullptr when it sets none.
-std::pair<std::optional<std::uint64_t>*, std::string_view> LimitePedido(std::string_view a,
-                                                                       std::optional<std::uint64_t>& texto,
-                                                                       std::optional<std::uint64_t>& ancho,
-                                                                       std::optional<std::uint64_t>& pasos,
-                                                                       std::optional<std::uint64_t>& plazo) {
-    const std::pair<std::string_view, std::optional<std::uint64_t>*> opciones[] = {
-        {"--max-text", &texto}, {"--max-width", &ancho}, {"--max-steps", &pasos}, {"--deadline", &plazo}};
-    for (const auto& [nombre, destino] : opciones) {
-        if (a == nombre || (a.size() > nombre.size() && a.substr(0, nombre.size()) == nombre && a[nombre.size()] == '='))
-            return {destino, nombre};
-    }
-    return {nullptr, {}};
+// Whether the argument is the option, alone or as "OPTION=VALUE".
+bool EsOpcion(std::string_view a, std::string_view opcion) {
+    return a == opcion || (a.size() > opcion.size() && a.substr(0, opcion.size()) == opcion && a[opcion.size()] == '=');
 }
 
 // A whole number above 0 written in decimal digits only.
@@ -186,6 +176,8 @@ int ComandoRun(const ArgumentosComando& args) {
     std::vector<std::string> carpetasPermitidas;
     // Budgets given on the command line; the defaults fill the rest.
     std::optional<std::uint64_t> maxTexto, maxAncho, maxPasos, plazo;
+    const std::pair<std::string_view, std::optional<std::uint64_t>*> limites[] = {
+        {"--max-text", &maxTexto}, {"--max-width", &maxAncho}, {"--max-steps", &maxPasos}, {"--deadline", &plazo}};
     bool sinLimites = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -206,11 +198,13 @@ int ComandoRun(const ArgumentosComando& args) {
             sinFicheros = true;
         } else if (a == "--no-limits") {
             sinLimites = true;
-        } else if (auto [limite, cual] = LimitePedido(a, maxTexto, maxAncho, maxPasos, plazo); limite) {
-            auto v = valor(cual);
+        } else if (auto l = std::find_if(std::begin(limites), std::end(limites),
+                                         [&](const auto& limite) { return EsOpcion(a, limite.first); });
+                   l != std::end(limites)) {
+            const auto v = valor(l->first);
             const std::optional<std::uint64_t> n = v ? NumeroPositivo(*v) : std::nullopt;
-            if (!n) return ErrorDeUso("run", std::string(cual) + " needs a whole number above 0");
-            *limite = *n;
+            if (!n) return ErrorDeUso("run", std::string(l->first) + " needs a whole number above 0");
+            *l->second = *n;
         } else if (auto v = valor("--allow-files")) {
             if (*v == "\x01" || v->empty()) return ErrorDeUso("run", "--allow-files needs a folder");
             carpetasPermitidas.push_back(*v);
