@@ -108,7 +108,8 @@ struct FixtureFactura {
     std::vector<Valor> formulas;
     std::vector<Valor> condiciones;
 
-    FixtureFactura() {
+    // `limites`: options laid over the invoice's (the evaluation budgets).
+    explicit FixtureFactura(const Valor& limites = Valor()) {
         evaluador->Create();
         auto cabecera = Crear<ValorHash>();
         cabecera->Asignar("CAB.CLIENTE", T("Dulces Prunto"));
@@ -145,6 +146,9 @@ struct FixtureFactura {
                                {"DESCONTADO", Formula("IIF(LINEAS.DESCUENTO > 0 .OR. LINEAS.CANTIDAD > 5, "
                                                       "LINEAS.IMPORTE, 0)")}})},
         });
+        if (limites.EsHash()) {
+            for (const auto& [clave, valor] : limites.ComoHash().Entradas()) opciones.ComoHash().Asignar(clave, valor);
+        }
         contexto = Crear<TContextoEjecucion>(conector, evaluador, opciones);
         contexto->Create();
 
@@ -199,8 +203,8 @@ struct FixtureFactura {
     }
 };
 
-void BM_RegistroDetalleFactura(benchmark::State& state) {
-    FixtureFactura f;
+void RecorrerFactura(benchmark::State& state, const Valor& limites) {
+    FixtureFactura f(limites);
     TContextoEjecucion& c = *f.contexto;
     const Valor total = N(FixtureFactura::kLineas);
     const Valor vacio = Valor::NuevoHash();
@@ -233,7 +237,18 @@ void BM_RegistroDetalleFactura(benchmark::State& state) {
     state.counters["registros/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }
+
+void BM_RegistroDetalleFactura(benchmark::State& state) { RecorrerFactura(state, Valor()); }
 BENCHMARK(BM_RegistroDetalleFactura);
+
+// The same under the budgets `ovrin run` sets; with argument 1 also a
+// deadline (an hour away), which reads the clock now and then.
+void BM_RegistroDetalleFacturaConLimites(benchmark::State& state) {
+    Valor limites = Reg({{"nLimiteTexto", N(16 << 20)}, {"nLimiteAncho", N(4096)}, {"nLimitePasos", N(10'000'000)}});
+    if (state.range(0) == 1) limites.ComoHash().Asignar("nPlazoMs", N(3'600'000));
+    RecorrerFactura(state, limites);
+}
+BENCHMARK(BM_RegistroDetalleFacturaConLimites)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace ovrin

@@ -122,6 +122,13 @@ void Ejecucion::PrepararOpciones() {
     o.Asignar("modoEjecucion", Valor::Texto(def_.modo));
     o.Asignar("detectarCircularidad", Valor::Logico(def_.detectarCircularidad));
     o.Asignar("lTotalPaginasConocido", Valor::Logico(true));
+    auto limite = [&o](std::string_view clave, std::uint64_t n) {
+        if (n != 0) o.Asignar(clave, Valor::Entero(static_cast<std::int64_t>(std::min<std::uint64_t>(n, INT64_MAX))));
+    };
+    limite(kOpcionLimiteTexto, opc_.limiteTexto);
+    limite(kOpcionLimiteAncho, opc_.limiteAncho);
+    limite(kOpcionLimitePasos, opc_.limitePasos);
+    limite(kOpcionPlazoMs, opc_.plazoMs);
     std::error_code ec;
     const auto absoluto = std::filesystem::absolute(def_.fichero, ec);
     if (!ec) {

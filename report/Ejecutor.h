@@ -45,6 +45,10 @@ struct OpcionesEjecucion {
     // one (ResumenEjecucion::nota says why). With several, `progreso` may be
     // called from any of the threads, one call at a time.
     int trabajadores = 1;
+    // Evaluation budgets put in the run's options record (0: none): bytes of
+    // one text, width or decimals asked of Str and masks, steps of one
+    // evaluation, and milliseconds for the whole run from its start.
+    std::uint64_t limiteTexto = 0, limiteAncho = 0, limitePasos = 0, plazoMs = 0;
 };
 
 // A formula or condition that failed, once per place in the definition.

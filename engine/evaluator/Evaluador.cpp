@@ -48,6 +48,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::Init(const Valor& opciones, Ref<TFuncFor
     lCreated = false;
     vacio_ = Valor::NuevoHash();
     OlvidarCompilados();
+    LeerOpcionesMotor();
     return *this;
 }
 
@@ -55,6 +56,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::Create() {
     if (!oFuncFormulas) {
         oFuncFormulas = Crear<TFuncFormulas>();
         oFuncFormulas->Create();
+        PasarPoliticaFicheros();
     }
     lCreated = true;
     return *this;
@@ -73,17 +75,20 @@ Valor TEvaluadorFormulas::End() {
     oFuncFormulas = nullptr;
     lCreated = false;
     OlvidarCompilados();
+    LeerOpcionesMotor();
     return Valor();
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::SetOpciones(const Valor& opciones) {
     hOpciones = opciones.EsHash() ? opciones.RefHash() : HashNuevo();
     ClearResolvedVariableCache();
+    LeerOpcionesMotor();
     return *this;
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> biblioteca) {
     oFuncFormulas = std::move(biblioteca);
+    PasarPoliticaFicheros();
     return *this;
 }
 
@@ -100,6 +105,7 @@ Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) 
 }
 
 Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
+    if (PorVigilar()) return EvaluarFormulaVigilada(formula, variables);
     try {
         std::string almacen;
         return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
@@ -165,6 +171,7 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     // Nesting that deep only comes from a pathological text; answering it
     // as an invalid operand keeps the recursion off the end of the stack.
     if (nivel.Excedido()) return ErrorExpresion(t);
+    if (Agotado()) return Agotamiento();
     if (usarNativo_) return EvaluarCompilado(Compilar(t), variables);
     if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
     if (DemasiadoHondo(t)) return ErrorExpresion(t);
@@ -233,7 +240,7 @@ Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const Valor
                 valores.reserve(partes->Tamano());
                 for (const Valor& p : partes->Elementos()) valores.push_back(EvaluarVista(TextoDe(p), variables));
             }
-            return operaciones::AplicarSuma(valores);
+            return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
         }
         case TipoAnalisis::Aritmetica: {
             const ValorArray* pares = ArrayDe(Campo(registro, "partes"));
@@ -268,7 +275,9 @@ Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const 
         m.append(TextoDe(nombre)).append("]");
         return ErrorTexto(std::move(m));
     }
+    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
     Valor r = oFuncFormulas->Ejecutar(nombre, valores);
+    if (vigilando_) r = Vigilar(std::move(r));
     if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
     return r;
 }

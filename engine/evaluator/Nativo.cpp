@@ -160,7 +160,9 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
 
 Valor TEvaluadorFormulas::LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores) {
     if (!oFuncFormulas || fila < 0) return LlamarBiblioteca(nombre, valores);
+    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
     Valor r = oFuncFormulas->EjecutarFila(fila, valores);
+    if (vigilando_) r = Vigilar(std::move(r));
     if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
     return r;
 }
@@ -169,6 +171,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     if (n.clase == NodoPlan::Clase::Nada) return Valor();
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (Agotado()) return Agotamiento();
     switch (n.clase) {
         case NodoPlan::Clase::Valor: return n.valor;
         case NodoPlan::Clase::Variable: {
@@ -197,7 +200,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case NodoPlan::Clase::Suma: {
             Valores valores(n.hijos.size());
             for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return operaciones::AplicarSuma(valores.Vista());
+            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
         }
         case NodoPlan::Clase::Si: {
             const bool verdad = operaciones::Veraz(EvaluarNativo(*n.hijos[0], variables));
@@ -330,6 +333,7 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valo
 }
 
 Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variables) {
+    if (Agotado()) return Agotamiento();
     Interpretado& i = *c.interpretado;
     using C = Interpretado::Clase;
     switch (i.clase) {
@@ -353,7 +357,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Suma: {
             Valores valores(i.enlaces.size());
             for (std::size_t k = 0; k < i.enlaces.size(); ++k) valores[k] = EvaluarEnlace(i.enlaces[k], variables);
-            return operaciones::AplicarSuma(valores.Vista());
+            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
         }
         case C::Aritmetica: return AritmeticaNativa(i, variables);
         case C::Si: {

@@ -355,6 +355,7 @@ bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& va
 }
 
 Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& variables) {
+    if (PorVigilar()) return EvaluarCondicionVigilada(condicion, variables);
     std::string almacen;
     Motivo m = Motivo::NoValida;
     try {
@@ -372,6 +373,7 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 }
 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
+    if (PorVigilar()) return CumpleCondicionVigilada(condicion, variables);
     try {
         std::string almacen;
         return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==

@@ -170,6 +170,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
 // --- Evaluating ----------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& variables) {
+    if (plan.EsHash() && PorVigilar()) return EvaluateFormulaPlanVigilado(plan, variables);
     try {
         if (!plan.EsHash()) return Valor();
         const Valor& vars = variables.EsHash() ? variables : vacio_;
@@ -196,6 +197,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
     // Only an evaluation that is already very deep (or a hand-made, cyclic
     // plan) gets here.
     if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (Agotado()) return Agotamiento();
     auto evaluar = [&](const Valor& n) { return n.EsHash() ? EvaluarNodo(n.ComoHash(), variables) : Valor(); };
     const std::string_view tipo = TextoDe(Campo(nodo, "tipo"));
     if (tipo == "value") return Campo(nodo, "valor");
@@ -233,7 +235,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
             valores.reserve(hijos.ComoArray().Tamano());
             for (const Valor& h : hijos.ComoArray().Elementos()) valores.push_back(evaluar(h));
         }
-        return operaciones::AplicarSuma(valores);
+        return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
     }
     if (tipo == "if") {
         const bool verdad = operaciones::Veraz(evaluar(Campo(nodo, "condition")));

@@ -11,6 +11,17 @@
 // until `Evaluar`, `ResetLastError` or `Init` clears it. Only argument errors
 // of the value model (ordering values without an order) are raised.
 //
+// Budgets. The options record may limit the text a formula builds, the width
+// or decimals it asks of Str and Transform, the steps of one evaluation and
+// the time of the whole run (keys in functions/Presupuesto.h). They are read
+// when the options are handed over (New/Init, SetOpciones) and apply to the
+// evaluation entries (EvaluarFormula and the entries built on it,
+// EvaluateFormulaPlan, CumpleCondicion, EvaluarCondicion). A formula past a
+// budget stops its work and answers "[Limite de evaluacion excedido: ...]",
+// kept in `cLastError` like any error value; the next one starts afresh.
+// The options may also name the library's file policy ("cPoliticaFicheros":
+// "ninguno", "carpetas" or "todos"; "aCarpetasFicheros": folder texts).
+//
 // Every operation takes and returns Valors (predicates answer bool) and is
 // public, so that tools can call any of them by name; those marked internal
 // are not meant for layout code.
@@ -223,6 +234,22 @@ public:
     static constexpr int kProfundidadMaxima = 200;
 
 private:
+    // The budget of the evaluation an entry starts, for as long as it lives:
+    // steps counted from 0, the library lent the budget.
+    class Vigilancia {
+    public:
+        explicit Vigilancia(TEvaluadorFormulas& e);
+        ~Vigilancia();
+        // Past a budget (a deadline seen gone earlier counts from the start).
+        bool Excedida() const noexcept { return e_.presupuesto_.Excedido(); }
+        Vigilancia(const Vigilancia&) = delete;
+        Vigilancia& operator=(const Vigilancia&) = delete;
+
+    private:
+        TEvaluadorFormulas& e_;
+        TFuncFormulas* biblioteca_ = nullptr;
+        PresupuestoEvaluacion* anterior_ = nullptr;
+    };
     // Counts one level of evaluation for as long as it lives.
     struct Nivel {
         TEvaluadorFormulas& e;
@@ -235,6 +262,31 @@ private:
     enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     int profundidad_ = 0;
+    // Budgets read from the options; `limitado_` when any is set, and
+    // `vigilando_` while an evaluation under them runs. Without budgets the
+    // hot paths test one flag and nothing else.
+    PresupuestoEvaluacion presupuesto_;
+    bool limitado_ = false;
+    bool vigilando_ = false;
+    // Reads the budgets and the file policy from the options and hands the
+    // policy to the library.
+    void LeerOpcionesMotor();
+    void PasarPoliticaFicheros();
+    // Whether an entry must start watching before it evaluates.
+    bool PorVigilar() const noexcept { return limitado_ && !vigilando_; }
+    // The entries under a budget: each runs its entry again, watched.
+    Valor EvaluarFormulaVigilada(const Valor& formula, const Valor& variables);
+    Valor EvaluateFormulaPlanVigilado(const Valor& plan, const Valor& variables);
+    bool CumpleCondicionVigilada(const Valor& condicion, const Valor& variables);
+    Valor EvaluarCondicionVigilada(const Valor& condicion, const Valor& variables);
+    // One evaluation step; true when the evaluation is past a budget.
+    bool Agotado() { return vigilando_ && presupuesto_.Paso(); }
+    // The budget error value, recorded in cLastError.
+    Valor Agotamiento();
+    // The "+" rule under a budget, refusing a text past it before building it.
+    Valor SumarVigilado(std::span<const Valor> valores);
+    // A library result past the text budget becomes the budget error.
+    Valor Vigilar(Valor resultado);
     // Texts whose plan would be taller than kProfundidadMaxima.
     std::unordered_set<std::string> textosHondos_;
     // Set by ConstruirPlan when it gave up for height.

@@ -96,7 +96,8 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
         Marca marca{*enCurso, std::string(nombre)};
         resultado = EvaluarVista(formula, variables);
     }
-    hResolvedVariableCache->Asignar(nombre, resultado);
+    // A value cut short by a budget is not the variable's value.
+    if (!(vigilando_ && presupuesto_.Excedido())) hResolvedVariableCache->Asignar(nombre, resultado);
     return resultado;
 }
 

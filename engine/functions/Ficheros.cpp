@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "functions/TFuncFormulas.h"
 #include "functions/internal/Comun.h"
@@ -76,15 +77,31 @@ Valor TFuncFormulas::ResolverRutaFichero(const Valor& ruta) {
     return Valor::Texto(Resolver(TextoDe(ruta, almacen)));
 }
 
-void TFuncFormulas::SetPoliticaFicheros(PoliticaFicheros politica) {
-    carpetasReales_.clear();
-    for (const std::string& carpeta : politica.carpetas) {
+namespace {
+
+std::vector<std::string> CarpetasReales(const std::vector<std::string>& carpetas) {
+    std::vector<std::string> reales;
+    for (const std::string& carpeta : carpetas) {
         std::error_code ec;
         const fs::path real = fs::canonical(fs::path(carpeta), ec);
         // A folder that does not exist lets nothing through.
-        if (!ec) carpetasReales_.push_back(real.string());
+        if (!ec) reales.push_back(real.string());
     }
+    return reales;
+}
+
+}  // namespace
+
+void TFuncFormulas::SetPoliticaFicheros(PoliticaFicheros politica) {
     politica_ = std::move(politica);
+    if (!politicaOpciones_) carpetasReales_ = CarpetasReales(politica_.carpetas);
+}
+
+void TFuncFormulas::SetPoliticaFicherosDeOpciones(std::optional<PoliticaFicheros> politica) {
+    // Nothing to lift: the folders are not resolved again for nothing.
+    if (!politica && !politicaOpciones_) return;
+    politicaOpciones_ = std::move(politica);
+    carpetasReales_ = CarpetasReales(GetPoliticaFicheros().carpetas);
 }
 
 Valor TFuncFormulas::GetAvisos() { return avisos_ ? Valor::Array(avisos_) : Valor::NuevoArray(); }
@@ -95,8 +112,9 @@ void TFuncFormulas::Avisar(std::string aviso) {
 }
 
 std::string TFuncFormulas::PermitirLectura(const std::string& nombre, std::string_view funcion) {
-    if (politica_.modo == PoliticaFicheros::Modo::Todos) return nombre;
-    if (politica_.modo == PoliticaFicheros::Modo::Carpetas) {
+    const PoliticaFicheros::Modo modo = GetPoliticaFicheros().modo;
+    if (modo == PoliticaFicheros::Modo::Todos) return nombre;
+    if (modo == PoliticaFicheros::Modo::Carpetas) {
         // The real path, links and ".." resolved, is what gets opened, so a
         // link swapped in after this check cannot lead elsewhere.
         std::error_code ec;
@@ -129,6 +147,7 @@ Valor TFuncFormulas::LoadFile(const Valor& ruta, const Valor& defecto) {
     // Kernel files (/proc, /sys) report no size and may block or never end:
     // nothing is read from a file of size 0, which holds no bytes anyway.
     if (tamano == 0) return Valor::Texto("");
+    if (!TextoCabe(tamano)) return Limite();
     try {
         return Valor::Texto(LeerFichero(nombre, tamano));
     } catch (const std::bad_alloc&) {

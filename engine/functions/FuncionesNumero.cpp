@@ -152,6 +152,7 @@ Valor TFuncFormulas::Str(const Valor& x, const Valor& ancho, const Valor& decima
     const std::int64_t w = ancho.EsNil() ? 10 : EnteroDe(ancho);
     const std::int64_t dec = decimales.EsNil() ? 0 : std::max<std::int64_t>(0, EnteroDe(decimales));
     if (w <= 0) return Valor::Texto("");
+    if (!AnchoCabe(w) || !AnchoCabe(dec, "decimales") || !TextoCabe(static_cast<std::uint64_t>(w))) return Limite();
     if (w > kAnchoMaximo) return kError;
     const auto ancho_ = static_cast<std::size_t>(w);
     funciones::TextoEnPila r;

@@ -2,6 +2,7 @@
 // characters; At, RAt, StrPos, Contains and StrTran search and cut bytes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "barcode/TBarcodeUtil.h"
@@ -30,6 +31,25 @@ Valor TextoOArgumento(const Valor& x, std::string_view original, std::string_vie
 std::string_view Corte(std::string_view s, std::int64_t indice, std::optional<std::int64_t> cantidad) {
     if (indice < 0) indice = 0;
     return SubTextoUtf8(s, indice + 1, cantidad);
+}
+
+// The length of `largo` bytes once up to `tope` (all when negative)
+// occurrences of `buscado` in `cola` become `nuevo` (> its size) bytes each.
+// Counting stops as soon as the length passes `hasta`, so a refusal costs no
+// more than the text the budget allows.
+std::uint64_t LargoTrasReemplazos(std::size_t largo, std::string_view cola, std::string_view buscado,
+                                  std::size_t nuevo, std::int64_t tope, std::uint64_t hasta) {
+    const std::uint64_t maximo = tope < 0 ? UINT64_MAX : static_cast<std::uint64_t>(tope);
+    const std::uint64_t extra = nuevo - buscado.size();
+    std::uint64_t resultado = largo;
+    std::uint64_t veces = 0;
+    for (std::size_t p = cola.find(buscado); p != std::string_view::npos && veces < maximo && resultado <= hasta;
+         p = cola.find(buscado, p + buscado.size())) {
+        if (extra > UINT64_MAX - resultado) return UINT64_MAX;
+        ++veces;
+        resultado += extra;
+    }
+    return resultado;
 }
 
 }  // namespace
@@ -150,6 +170,12 @@ Valor TFuncFormulas::StrTran(const Valor& texto, const Valor& buscado, const Val
     const std::size_t corte = std::min<std::size_t>(s.size(), static_cast<std::size_t>(desde - 1));
     const std::string_view cabeza = s.substr(0, corte);
     std::string_view cola = s.substr(corte);
+    // Under a text budget the result's length is worked out first, so that
+    // a text past the budget is never built.
+    if (presupuesto_ && presupuesto_->texto != 0 && r.size() > f.size()) {
+        const std::int64_t tope = cantidad.EsNil() ? -1 : std::max<std::int64_t>(0, EnteroDe(cantidad));
+        if (!TextoCabe(LargoTrasReemplazos(s.size(), cola, f, r.size(), tope, presupuesto_->texto))) return Limite();
+    }
     if (cantidad.EsNil()) {
         std::string salida(cabeza);
         salida += ReemplazarOcurrencias(cola, f, r);

@@ -126,6 +126,7 @@ Valor TFuncFormulas::AjustarAnchoMascaraNumerica(const Valor& texto, const Valor
     const std::string_view t = TextoDe(texto, a1);
     const std::size_t ancho = TextoDe(plantilla, a2).size();
     if (t.size() >= ancho) return texto.EsTexto() ? texto : Valor::Texto(t);
+    if (!AnchoCabe(static_cast<std::int64_t>(ancho))) return Limite();
     funciones::TextoEnPila r;
     r.Repetir(' ', ancho - t.size());
     r.Agregar(t);
@@ -179,6 +180,11 @@ Valor TFuncFormulas::Transform(const Valor& x, const Valor& mascara) {
 
     const Valor& decimales = CampoPlan(*plan, kDecimales);
     const std::int64_t nDec = decimales.EsNumero() ? decimales.ComoEntero() : 0;
+    if (presupuesto_) {
+        // The template's width bounds its decimal count too.
+        std::string a;
+        if (!AnchoCabe(static_cast<std::int64_t>(TextoDe(CampoPlan(*plan, kPlantilla), a).size()))) return Limite();
+    }
     std::string t;
     if (nDec > 0) {
         t = funciones::NumeroATextoRecortado(n, static_cast<int>(std::min<std::int64_t>(nDec, 255)));

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "functions/Presupuesto.h"
 #include "values/Conversiones.h"
 #include "values/Valor.h"
 #include "values/ValorArray.h"
@@ -78,8 +80,24 @@ public:
     Valor EjecutarFila(int fila, std::span<const Valor> aArgs);
 
     // --- What the host allows --------------------------------------------------
+    // The library's own file policy.
     void SetPoliticaFicheros(PoliticaFicheros politica);
-    const PoliticaFicheros& GetPoliticaFicheros() const noexcept { return politica_; }
+    // A policy laid over the library's own one while it is set (an evaluator
+    // passes the one its options record names); nullopt lifts it, and the
+    // library's own policy applies again.
+    void SetPoliticaFicherosDeOpciones(std::optional<PoliticaFicheros> politica);
+    // The policy in force: the options' one when set, else the library's own.
+    const PoliticaFicheros& GetPoliticaFicheros() const noexcept {
+        return politicaOpciones_ ? *politicaOpciones_ : politica_;
+    }
+    // The budget of the evaluation in progress (nullptr: none); answers the
+    // one it replaces, for the caller to put back. The library only reads the
+    // text and width limits and marks the budget passed.
+    PresupuestoEvaluacion* UsarPresupuesto(PresupuestoEvaluacion* presupuesto) noexcept {
+        PresupuestoEvaluacion* antes = presupuesto_;
+        presupuesto_ = presupuesto;
+        return antes;
+    }
     // Switches one function of the catalogue off or on again (by name, any
     // case); a function switched off answers as an unknown one does. False
     // for a name the catalogue does not have.
@@ -212,9 +230,21 @@ private:
     void Avisar(std::string aviso);
     MomentoLocal Ahora() const { return reloj_ ? reloj_() : AhoraLocal(); }
 
+    // Whether a result of `bytes` may be built under the budget lent for
+    // this evaluation (always, without one).
+    bool TextoCabe(std::uint64_t bytes) { return !presupuesto_ || presupuesto_->TextoCabe(bytes); }
+    bool AnchoCabe(std::int64_t n, std::string_view que = "ancho") {
+        return !presupuesto_ || presupuesto_->AnchoCabe(n, que);
+    }
+    // The budget error value (after TextoCabe or AnchoCabe said no).
+    Valor Limite() const { return presupuesto_->Error(); }
+
     PoliticaFicheros politica_;
-    // The real paths of politica_.carpetas, resolved when the policy is set.
+    std::optional<PoliticaFicheros> politicaOpciones_;
+    // The real paths of the folders of the policy in force, resolved when a
+    // policy is set.
     std::vector<std::string> carpetasReales_;
+    PresupuestoEvaluacion* presupuesto_ = nullptr;
     std::uint64_t apagadas_ = 0;  // one bit per catalogue row
     Ref<ValorArray> avisos_;
     std::function<MomentoLocal()> reloj_;

@@ -187,6 +187,39 @@ TEST_F(Ficheros, FilePolicyDecidesWhatIsRead) {
     EXPECT_TRUE(Mismo(T("fuera"), f->LoadFile(T("fuera/b.txt"), T("x"))));
 }
 
+// The options' policy lies over the library's own one while it is set.
+TEST_F(Ficheros, OptionsPolicyLaysOverTheLibrarysOwn) {
+    fs::create_directories("permitida");
+    Escribir("permitida/a.txt", "dentro");
+    Escribir("b.txt", "fuera");
+    f->SetPoliticaFicheros({PoliticaFicheros::Modo::Carpetas, {"permitida"}});
+
+    f->SetPoliticaFicherosDeOpciones(PoliticaFicheros{PoliticaFicheros::Modo::Ninguno, {}});
+    EXPECT_TRUE(Mismo(T("x"), f->LoadFile(T("permitida/a.txt"), T("x"))));
+    f->SetPoliticaFicherosDeOpciones(PoliticaFicheros{PoliticaFicheros::Modo::Todos, {}});
+    EXPECT_TRUE(Mismo(T("fuera"), f->LoadFile(T("b.txt"), T("x"))));
+    // The library's own policy, set meanwhile, applies once the options' goes.
+    f->SetPoliticaFicheros({PoliticaFicheros::Modo::Carpetas, {"."}});
+    EXPECT_EQ(f->GetPoliticaFicheros().modo, PoliticaFicheros::Modo::Todos);
+    f->SetPoliticaFicherosDeOpciones(std::nullopt);
+    EXPECT_TRUE(Mismo(T("fuera"), f->LoadFile(T("b.txt"), T("x"))));
+    EXPECT_TRUE(Mismo(T("x"), f->LoadFile(T("/etc/hostname"), T("x"))));
+}
+
+// Under a text budget a file longer than the budget is not read.
+TEST_F(Ficheros, AFileLongerThanTheTextBudgetIsNotRead) {
+    Escribir("diez.txt", "0123456789");
+    PresupuestoEvaluacion p;
+    p.texto = 9;
+    f->UsarPresupuesto(&p);
+    EXPECT_TRUE(Mismo(T("[Limite de evaluacion excedido: texto de mas de 9 bytes]"), f->LoadFile(T("diez.txt"))));
+    EXPECT_TRUE(p.Excedido());
+    p.texto = 10;
+    p.Empezar();
+    EXPECT_TRUE(Mismo(T("0123456789"), f->LoadFile(T("diez.txt"))));
+    f->UsarPresupuesto(nullptr);
+}
+
 // A function switched off answers as an unknown one, by name or by row.
 TEST_F(Ficheros, FunctionsCanBeSwitchedOff) {
     EXPECT_TRUE(f->ApagarFuncion("loadfile"));

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Comandos.h"
@@ -28,6 +33,7 @@ namespace {
 
 constexpr std::string_view kAyudaRun = R"(Usage: ovrin run REPORT.json [--param NAME=VALUE]... [--format text|jsonl|pdf] [-o FILE] [--allow-errors]
                 [--allow-files DIR]... [--no-files] [--jobs N]
+                [--max-text BYTES] [--max-width N] [--max-steps N] [--deadline MS] [--no-limits]
 
 Runs a report definition over its data sources and prints it: one document
 per master row, page by page.
@@ -51,6 +57,17 @@ per master row, page by page.
                       with its own connection to the data; the output is the
                       same as with 1. A report where a value carries from one
                       document to the next runs on one, with a note
+  --max-text BYTES    the longest text one formula may build (16777216)
+  --max-width N       the largest width or decimal count a formula may ask of
+                      Str or a mask (4096)
+  --max-steps N       evaluation steps one formula may take (10000000)
+  --deadline MS       formulas evaluated more than MS milliseconds after the
+                      run started fail (none)
+  --no-limits         none of the limits above, except those given
+
+A formula past a limit prints "[Limite de evaluacion excedido: ...]" and is
+listed like any failing formula; the run goes on (past the deadline, every
+formula left answers that error).
 
 A formula that fails prints its error value in place and is listed once, with
 its band and field, on standard error; so does a font that is not installed
@@ -156,6 +173,23 @@ void Abandonar(std::ostream& flujo, std::unique_ptr<informe::Salida>& escritor) 
     escritor.reset();
 }
 
+constexpr std::uint64_t kDefectoTexto = 16 << 20;
+constexpr std::uint64_t kDefectoAncho = 4096;
+constexpr std::uint64_t kDefectoPasos = 10'000'000;
+
+// Whether the argument is the option, alone or as "OPTION=VALUE".
+bool EsOpcion(std::string_view a, std::string_view opcion) {
+    return a == opcion || (a.size() > opcion.size() && a.substr(0, opcion.size()) == opcion && a[opcion.size()] == '=');
+}
+
+// A whole number above 0 written in decimal digits only.
+std::optional<std::uint64_t> NumeroPositivo(std::string_view texto) {
+    std::uint64_t n = 0;
+    const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
+    if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || n == 0) return std::nullopt;
+    return n;
+}
+
 void Resumen(const informe::Definicion& d, const informe::ResumenEjecucion& r) {
     for (const auto& f : r.fallos) {
         std::cerr << "ovrin run: " << d.fichero << ":" << f.ruta << ": " << f.banda;
@@ -176,6 +210,11 @@ int ComandoRun(const ArgumentosComando& args) {
     informe::OpcionesEjecucion opciones;
     bool sinFicheros = false;
     std::vector<std::string> carpetasPermitidas;
+    // Budgets given on the command line; the defaults fill the rest.
+    std::optional<std::uint64_t> maxTexto, maxAncho, maxPasos, plazo;
+    const std::pair<std::string_view, std::optional<std::uint64_t>*> limites[] = {
+        {"--max-text", &maxTexto}, {"--max-width", &maxAncho}, {"--max-steps", &maxPasos}, {"--deadline", &plazo}};
+    bool sinLimites = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         auto valor = [&](std::string_view opcion) -> std::optional<std::string> {
@@ -193,6 +232,15 @@ int ComandoRun(const ArgumentosComando& args) {
             permitirErrores = true;
         } else if (a == "--no-files") {
             sinFicheros = true;
+        } else if (a == "--no-limits") {
+            sinLimites = true;
+        } else if (auto l = std::find_if(std::begin(limites), std::end(limites),
+                                         [&](const auto& limite) { return EsOpcion(a, limite.first); });
+                   l != std::end(limites)) {
+            const auto v = valor(l->first);
+            const std::optional<std::uint64_t> n = v ? NumeroPositivo(*v) : std::nullopt;
+            if (!n) return ErrorDeUso("run", std::string(l->first) + " needs a whole number above 0");
+            *l->second = *n;
         } else if (auto v = valor("--allow-files")) {
             if (*v == "\x01" || v->empty()) return ErrorDeUso("run", "--allow-files needs a folder");
             carpetasPermitidas.push_back(*v);
@@ -241,6 +289,17 @@ int ComandoRun(const ArgumentosComando& args) {
         }
         opciones.ficheros = PoliticaFicheros{PoliticaFicheros::Modo::Carpetas, carpetasPermitidas};
     }
+    // Sensible limits unless lifted: large enough for any real layout,
+    // small enough that no formula exhausts the machine.
+    if (!sinLimites) {
+        if (!maxTexto) maxTexto = kDefectoTexto;
+        if (!maxAncho) maxAncho = kDefectoAncho;
+        if (!maxPasos) maxPasos = kDefectoPasos;
+    }
+    opciones.limiteTexto = maxTexto.value_or(0);
+    opciones.limiteAncho = maxAncho.value_or(0);
+    opciones.limitePasos = maxPasos.value_or(0);
+    opciones.plazoMs = plazo.value_or(0);
     if (formato.empty()) formato = "text";
     if (formato == "pdf" && salida.empty() && isatty(STDOUT_FILENO))
         return ErrorDeUso("run", "--format pdf does not go to a terminal; give -o FILE");

@@ -1,0 +1,153 @@
+// Evaluation budgets set in the options record: a formula past one answers
+// the budget error, the next formula evaluates normally, and without budgets
+// every answer stays as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "Ayuda.h"
+#include "evaluator/internal/Nativo.h"
+
+namespace ovrin {
+namespace {
+
+using namespace prueba;
+
+std::string Error(std::string_view que) { return "[Limite de evaluacion excedido: " + std::string(que) + "]"; }
+
+Ref<TEvaluadorFormulas> Evaluador(const Valor& opciones, bool nativo = true) {
+    auto ev = Crear<TEvaluadorFormulas>(opciones);
+    ev->Create();
+    prueba_interna::UsarNativo(*ev, nativo);
+    return ev;
+}
+
+std::string Repetir(std::string_view s, int veces) {
+    std::string r;
+    for (int i = 0; i < veces; ++i) r += s;
+    return r;
+}
+
+TEST(Presupuestos, CadaLimiteDaSuErrorYLaSiguienteFormulaSigue) {
+    const std::string x10(10, 'x'), x20(20, 'x');
+    const std::string crece = "StrTran('" + x10 + "', 'x', '" + x20 + "')";  // 200 bytes
+    struct Caso {
+        std::string_view opcion;
+        std::int64_t limite;
+        std::string formula;
+        std::string_view que;
+    } casos[] = {
+        {"nLimiteTexto", 100, crece, "texto de mas de 100 bytes"},
+        // Only the first `cantidad` replacements count.
+        {"nLimiteTexto", 25, "StrTran('" + x10 + "', 'x', '" + x10 + "', 1, 2)", "texto de mas de 25 bytes"},
+        {"nLimiteTexto", 100, "'" + std::string(60, 'a') + "' + '" + std::string(60, 'b') + "'",
+         "texto de mas de 100 bytes"},
+        // A text past the budget stops the whole formula, even where its
+        // value would have been thrown away.
+        {"nLimiteTexto", 100, "IIF(Len(" + crece + ") > 0, 'a', 'b')", "texto de mas de 100 bytes"},
+        {"nLimiteTexto", 100, "Upper(" + crece + ") == 'x'", "texto de mas de 100 bytes"},
+        // Arithmetic has no plan: the interpretive path.
+        {"nLimiteTexto", 100, "Len(" + crece + ") * 2", "texto de mas de 100 bytes"},
+        {"nLimiteAncho", 50, "Str(1, 100)", "ancho 100"},
+        {"nLimiteAncho", 50, "Str(1, 10, 60)", "decimales 60"},
+        {"nLimiteAncho", 5, "Transform(1234, '9,999,999')", "ancho 9"},
+        {"nLimitePasos", 10, Repetir("1 + ", 20) + "1", "pasos"},
+        {"nLimitePasos", 10, Repetir("1 * ", 20) + "1", "pasos"},
+    };
+    for (bool nativo : {true, false}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.opcion) + " " + c.formula + (nativo ? " (native)" : " (reference)"));
+            auto libre = Evaluador(Valor(), nativo);
+            const Valor sinLimite = libre->Evaluar(T(c.formula), Valor());
+            EXPECT_EQ(libre->cLastError, "");
+            EXPECT_NE(ValorAString(sinLimite).rfind("[Limite", 0), 0u);
+
+            auto ev = Evaluador(Hash({{c.opcion, N(c.limite)}}), nativo);
+            EXPECT_EQ(Mostrar(ev->Evaluar(T(c.formula), Valor())), "C:" + Error(c.que));
+            EXPECT_EQ(ev->cLastError, Error(c.que));
+            EXPECT_EQ(Mostrar(ev->Evaluar(T("Upper('ok') + Str(7, 2)"), Valor())), "C:OK 7");
+            EXPECT_EQ(ev->cLastError, "");
+        }
+    }
+}
+
+TEST(Presupuestos, OpcionesQueNoSonUnLimite) {
+    const Valor malos[] = {T("10"), N(0), N(-5), L(true), Hash({})};
+    for (const Valor& v : malos) {
+        auto ev = Evaluador(Hash({{"nLimiteAncho", v}, {"nlimitepasos", v}}));
+        EXPECT_EQ(ValorAString(ev->Evaluar(T("Len(Str(1, 100)) + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1"), Valor())),
+                  "110")
+            << Mostrar(v);
+    }
+    // Keys are matched ignoring case, as every evaluator option is.
+    auto ev = Evaluador(Hash({{"NLIMITEANCHO", N(50)}}));
+    EXPECT_EQ(ValorAString(ev->Evaluar(T("Str(1, 100)"), Valor())), Error("ancho 100"));
+}
+
+TEST(Presupuestos, ReemplazosAnidadosSeParanAntesDeConstruirElTexto) {
+    // A formula of a few hundred bytes that builds a gigabyte without a
+    // budget. Under 16 MiB the level that would pass it is refused before it
+    // is built: with a hundredfold growth that level would be 1 GB.
+    struct Caso {
+        int niveles;
+        int crecimiento;
+    } casos[] = {{9, 10}, {5, 100}};
+    for (const Caso& c : casos) {
+        std::string f = "'" + std::string(10, 'x') + "'";
+        for (int i = 0; i < c.niveles; ++i) f = "StrTran(" + f + ", 'x', '" + std::string(c.crecimiento, 'x') + "')";
+        ASSERT_LT(f.size(), 700u);
+        auto ev = Evaluador(Hash({{"nLimiteTexto", N(16 << 20)}}));
+        // Processor time, so that a busy machine does not fail the test.
+        const std::clock_t inicio = std::clock();
+        EXPECT_EQ(ValorAString(ev->Evaluar(T(f), Valor())), Error("texto de mas de 16777216 bytes")) << c.niveles;
+        EXPECT_LT(static_cast<double>(std::clock() - inicio) / CLOCKS_PER_SEC, 0.5) << c.niveles;
+    }
+}
+
+TEST(Presupuestos, ElPlazoCuentaDesdeQueLleganLasOpcionesYNoSeRenueva) {
+    const Valor opciones = Hash({{"nPlazoMs", N(20)}});
+    auto ev = Evaluador(opciones);
+    EXPECT_EQ(ValorAString(ev->Evaluar(T("1 + 1"), Valor())), "2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The clock is read every few hundred steps of the run.
+    int evaluaciones = 0;
+    while (ValorAString(ev->Evaluar(T("1 + 1"), Valor())) == "2" && evaluaciones < 300) ++evaluaciones;
+    EXPECT_LT(evaluaciones, 300);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ValorAString(ev->Evaluar(T("1 + 1"), Valor())), Error("plazo"));
+    EXPECT_FALSE(ev->CumpleCondicion(T("TRUE == TRUE"), Valor()));
+    // Handing the options over again starts a new deadline.
+    ev->SetOpciones(opciones);
+    EXPECT_EQ(ValorAString(ev->Evaluar(T("1 + 1"), Valor())), "2");
+}
+
+TEST(Presupuestos, CondicionesYPlanesCompiladosTambienSeVigilan) {
+    const std::string largo = "StrTran('xxxx', 'x', '" + std::string(40, 'y') + "')";
+    auto ev = Evaluador(Hash({{"nLimiteTexto", N(100)}}));
+
+    EXPECT_FALSE(ev->CumpleCondicion(T("Len(" + largo + ") > 0"), Valor()));
+    EXPECT_EQ(ev->cLastError, Error("texto de mas de 100 bytes"));
+
+    ev->ResetLastError();
+    const Valor r = ev->EvaluarCondicion(T("Len(" + largo + ") > 0"), Valor());
+    EXPECT_EQ(ValorAString(HashGet(r, T("cMotivo"))), "condicion no valida");
+    EXPECT_EQ(ev->cLastError, Error("texto de mas de 100 bytes"));
+
+    const Valor plan = ev->CompileFormulaPlan(T(largo));
+    ASSERT_TRUE(plan.EsHash());
+    EXPECT_EQ(ValorAString(ev->EvaluateFormulaPlan(plan, Valor())), Error("texto de mas de 100 bytes"));
+    EXPECT_TRUE(ev->CumpleCondicion(T("Len('ok') == 2"), Valor()));
+}
+
+TEST(Presupuestos, UnaVariableCortadaPorElPresupuestoNoQuedaGuardada) {
+    // VAR.A fits alone, not after the twenty steps before it.
+    const Valor variables = Hash({{"VAR.A", T("1 + 1 + 1")}});
+    auto ev = Evaluador(Hash({{"nLimitePasos", N(15)}}));
+    EXPECT_EQ(ValorAString(ev->Evaluar(T(Repetir("1 + ", 12) + "VAR.A"), variables)), Error("pasos"));
+    EXPECT_EQ(ValorAString(ev->Evaluar(T("VAR.A"), variables)), "3");
+}
+
+}  // namespace
+}  // namespace ovrin
