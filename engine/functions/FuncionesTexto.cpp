@@ -52,25 +52,18 @@ std::uint64_t LargoTrasReemplazos(std::size_t largo, std::string_view cola, std:
     return resultado;
 }
 
+// The three trims: the argument's text cut by `recortar`.
+Valor Recortado(const Valor& x, std::string_view (*recortar)(std::string_view) noexcept) {
+    std::string almacen;
+    std::string_view s = TextoDe(x, almacen);
+    return TextoOArgumento(x, s, recortar(s));
+}
+
 }  // namespace
 
-Valor TFuncFormulas::AllTrim(const Valor& x) {
-    std::string almacen;
-    std::string_view s = TextoDe(x, almacen);
-    return TextoOArgumento(x, s, RecortarAmbos(s));
-}
-
-Valor TFuncFormulas::LTrim(const Valor& x) {
-    std::string almacen;
-    std::string_view s = TextoDe(x, almacen);
-    return TextoOArgumento(x, s, RecortarIzquierda(s));
-}
-
-Valor TFuncFormulas::RTrim(const Valor& x) {
-    std::string almacen;
-    std::string_view s = TextoDe(x, almacen);
-    return TextoOArgumento(x, s, RecortarDerecha(s));
-}
+Valor TFuncFormulas::AllTrim(const Valor& x) { return Recortado(x, RecortarAmbos); }
+Valor TFuncFormulas::LTrim(const Valor& x) { return Recortado(x, RecortarIzquierda); }
+Valor TFuncFormulas::RTrim(const Valor& x) { return Recortado(x, RecortarDerecha); }
 
 Valor TFuncFormulas::Upper(const Valor& x) {
     std::string almacen;
