@@ -3,6 +3,7 @@
 // thread gives. Under the thread sanitizer build (OVRIN_TSAN) these are the
 // cases that must run with no report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,14 +164,20 @@ TEST(Hilos, CodigosDeBarras) {
 std::string Ejemplo(const std::string& definicion) {
     namespace fs = std::filesystem;
     const fs::path carpeta = fs::absolute("hilos_factura");
+    // CTest runs the tests of this program as parallel processes: each writes
+    // under a name of its own and renames, so none sees a half-written file.
+    const std::string propio = "." + std::to_string(getpid());
     if (!fs::exists(carpeta / "factura.db")) {
         fs::create_directories(carpeta);
-        const std::string orden = std::string(OVRIN_PYTHON) + " " + OVRIN_EJEMPLO + "/generar.py --invoices 50 " +
-                                  (carpeta / "tmp.db").string();
+        const fs::path temporal = carpeta / ("factura.db" + propio);
+        const std::string orden =
+            std::string(OVRIN_PYTHON) + " " + OVRIN_EJEMPLO + "/generar.py --invoices 50 " + temporal.string();
         if (std::system(orden.c_str()) != 0) return "";
-        fs::rename(carpeta / "tmp.db", carpeta / "factura.db");
+        fs::rename(temporal, carpeta / "factura.db");
     }
-    fs::copy_file(fs::path(OVRIN_EJEMPLO) / definicion, carpeta / definicion, fs::copy_options::overwrite_existing);
+    const fs::path copia = carpeta / (definicion + propio);
+    fs::copy_file(fs::path(OVRIN_EJEMPLO) / definicion, copia, fs::copy_options::overwrite_existing);
+    fs::rename(copia, carpeta / definicion);
     return (carpeta / definicion).string();
 }
 
