@@ -168,21 +168,7 @@ void Dibujar(cairo_t* cr, const Simbolo& s, const Escena& e, const OpcionesBarco
     if (nitido) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     // One path for every module, filled once: no seams between neighbours.
     if (s.lineal) {
-        auto guarda = [&](int i) {
-            for (const auto& [desde, hasta] : e.guardas)
-                if (i >= desde && i < hasta) return true;
-            return false;
-        };
-        for (int i = 0; i < s.columnas;) {
-            if (!s.Oscuro(i, 0)) {
-                ++i;
-                continue;
-            }
-            const int inicio = i;
-            const bool g = guarda(i);
-            while (i < s.columnas && s.Oscuro(i, 0) && guarda(i) == g) ++i;
-            rect(e.x0 + inicio, e.y0, i - inicio, e.altoBarras + (g ? e.extension : 0));
-        }
+        ParaCadaBarra(s, e, [&](int inicio, int ancho, double alto) { rect(e.x0 + inicio, e.y0, ancho, alto); });
     } else {
         for (int y = 0; y < s.filas; ++y)
             for (int x = 0; x < s.columnas;) {

@@ -28,23 +28,10 @@ void DibujarSimboloPdf(DocumentoPdf& doc, const Simbolo& s, const Escena& e, con
     if (s.columnas <= 0 || s.filas <= 0 || s.modulos.size() < static_cast<std::size_t>(s.columnas) * s.filas) return;
     if (o.fondo.a > 0) doc.Rectangulo({x, y, e.ancho * u, e.alto * u}, &o.fondo, nullptr, 0);
     if (s.lineal) {
-        auto guarda = [&](int i) {
-            for (const auto& [desde, hasta] : e.guardas)
-                if (i >= desde && i < hasta) return true;
-            return false;
-        };
         std::vector<Rect> barras;
-        for (int i = 0; i < s.columnas;) {
-            if (!s.Oscuro(i, 0)) {
-                ++i;
-                continue;
-            }
-            const int inicio = i;
-            const bool g = guarda(i);
-            while (i < s.columnas && s.Oscuro(i, 0) && guarda(i) == g) ++i;
-            barras.push_back({x + (e.x0 + inicio) * u, y + e.y0 * u, (i - inicio) * u,
-                              (e.altoBarras + (g ? e.extension : 0)) * u});
-        }
+        ParaCadaBarra(s, e, [&](int inicio, int ancho, double alto) {
+            barras.push_back({x + (e.x0 + inicio) * u, y + e.y0 * u, ancho * u, alto * u});
+        });
         doc.Rellenar(barras, o.frente);
     } else {
         doc.Mascara(Bits(s), s.columnas, s.filas, {x + e.x0 * u, y + e.y0 * u, s.columnas * u, s.filas * u}, o.frente);

@@ -33,6 +33,27 @@ struct Escena {
     std::vector<PiezaTexto> piezas;
 };
 
+// The bars of a linear symbol: `barra(inicio, ancho, alto)` for each run of
+// dark modules that are alike in being guard bars, in modules.
+template <class F>
+void ParaCadaBarra(const Simbolo& s, const Escena& e, F&& barra) {
+    auto guarda = [&](int i) {
+        for (const auto& [desde, hasta] : e.guardas)
+            if (i >= desde && i < hasta) return true;
+        return false;
+    };
+    for (int i = 0; i < s.columnas;) {
+        if (!s.Oscuro(i, 0)) {
+            ++i;
+            continue;
+        }
+        const int inicio = i;
+        const bool g = guarda(i);
+        while (i < s.columnas && s.Oscuro(i, 0) && guarda(i) == g) ++i;
+        barra(inicio, i - inicio, e.altoBarras + (g ? e.extension : 0));
+    }
+}
+
 // The scene of a symbol drawn with the given options; `contexto` measures
 // the text. `altoBarras` overrides the options' bar height (a report box
 // fills its height).
