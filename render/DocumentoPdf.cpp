@@ -1,6 +1,7 @@
 #include "internal/DocumentoPdf.h"
 
 #include <cmath>
+#include <memory>
 
 namespace ovrin::render::detalle {
 
@@ -41,6 +42,34 @@ DocumentoPdf::DocumentoPdf(std::ostream& salida, double ancho, double alto, std:
     contenido_.reserve(kReservaPagina);
 }
 
+// The page's content with its glyphs written in, on the writer's thread.
+class DocumentoPdf::ContenidoConGlifos final : public Preparacion {
+public:
+    explicit ContenidoConGlifos(std::vector<PiezaGlifos>&& piezas) : piezas_(std::move(piezas)) {}
+
+    void Hacer(std::string& datos) override {
+        std::size_t glifos = 0;
+        for (const PiezaGlifos& p : piezas_) glifos += p.glifos.size();
+        std::string r;
+        r.reserve(datos.size() + glifos * 8 + piezas_.size() * 64);
+        std::size_t desde = 0;
+        for (const PiezaGlifos& p : piezas_) {
+            r.append(datos, desde, p.donde - desde);
+            desde = p.donde;
+            EscribirGlifos(r, p);
+        }
+        r.append(datos, desde);
+        datos.swap(r);
+    }
+
+private:
+    std::vector<PiezaGlifos> piezas_;
+};
+
+// The writer's thread may still be writing glyphs of the fonts this
+// document owns: it stops before they go.
+DocumentoPdf::~DocumentoPdf() { pdf_.Detener(); }
+
 void DocumentoPdf::NuevaPagina() {
     if (abierta_) TerminarPagina();
     abierta_ = true;
@@ -59,7 +88,10 @@ void DocumentoPdf::NuevaPagina() {
 void DocumentoPdf::TerminarPagina() {
     abierta_ = false;
     const int flujo = pdf_.Reservar(), hoja = pdf_.Reservar();
-    pdf_.Flujo(flujo, "", std::move(contenido_));
+    std::unique_ptr<Preparacion> glifos;
+    if (!piezas_.empty()) glifos = std::make_unique<ContenidoConGlifos>(std::move(piezas_));
+    piezas_.clear();
+    pdf_.Flujo(flujo, "", std::move(contenido_), true, std::move(glifos));
     contenido_ = pdf_.Buffer();
     contenido_.reserve(kReservaPagina);
     std::string s = "<< /Type /Page /Parent ";
@@ -112,6 +144,9 @@ void DocumentoPdf::Terminar() {
     terminado_ = true;
     if (!abierta_ && hojas_.empty()) NuevaPagina();
     if (abierta_) TerminarPagina();
+    // The fonts list the glyphs the pages used, which the writer's thread
+    // marks as it writes them.
+    pdf_.Esperar();
     fuentes_.Escribir();
     std::string s = "<< /Type /Pages /Kids [";
     s.reserve(s.size() + hojas_.size() * 12);
@@ -291,34 +326,44 @@ void DocumentoPdf::Recortar(const Rect& r) {
     contenido_ += "re W n\n";
 }
 
-void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const GlifoPdf* glifos, std::size_t n,
-                          std::string_view texto) {
-    if (n == 0 || color.a <= 0) return;
+void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, std::vector<GlifoPdf>&& glifos,
+                          std::string&& texto) {
+    if (glifos.empty() || color.a <= 0) return;
     const UsoFuente* uso = fuentes_.De(fuente);
     if (!uso) return;
     FuentePdf& f = *uso->fuente;
     // Cairo's font matrix maps a y-down font space; PDF glyphs are y-up,
     // hence the sign of the second column.
     const double a = uso->matriz[0], b = uso->matriz[1], c = -uso->matriz[2], d = -uso->matriz[3];
-    const double det = a * d - b * c;
-    if (!(std::abs(det) > 1e-12)) return;
-    // A font that is only scaled (every font pango gives the report) takes
-    // its size from Tf and moves between lines with the shorter Td.
-    const bool plano = b == 0 && c == 0 && a > 0 && d == -a;
+    if (!(std::abs(a * d - b * c) > 1e-12)) return;
     if (f.pagina != static_cast<int>(hojas_.size())) {
         f.pagina = static_cast<int>(hojas_.size());
         fuentesPagina_.push_back(&f);
     }
     ColorRelleno(color);
-    contenido_ += "BT /";
-    contenido_ += f.recurso;
-    contenido_ += ' ';
-    Num(plano ? a : 1);
-    contenido_ += "Tf\n";
+    piezas_.push_back({contenido_.size(), &f, {a, b, c, d}, std::move(glifos), std::move(texto)});
+}
+
+void DocumentoPdf::EscribirGlifos(std::string& s, const PiezaGlifos& p) {
+    FuentePdf& f = *p.fuente;
+    const auto num = [&s](double v) {
+        Numero(s, v);
+        s += ' ';
+    };
+    const double a = p.matriz[0], b = p.matriz[1], c = p.matriz[2], d = p.matriz[3];
+    const double det = a * d - b * c;
+    const std::string_view texto = p.texto;
+    // A font that is only scaled (every font pango gives the report) takes
+    // its size from Tf and moves between lines with the shorter Td.
+    const bool plano = b == 0 && c == 0 && a > 0 && d == -a;
+    s += "BT /";
+    s += f.recurso;
+    s += ' ';
+    num(plano ? a : 1);
+    s += "Tf\n";
     bool enLinea = false, enCadena = false, primera = true;
     double ox = 0, oy = 0, pluma = 0;  // the line's origin; the pen along it, in ems
-    for (std::size_t i = 0; i < n; ++i) {
-        const GlifoPdf& g = glifos[i];
+    for (const GlifoPdf& g : p.glifos) {
         const std::uint32_t id = f.Glifo(g.id);
         const std::size_t desde = std::min<std::size_t>(g.desde, texto.size());
         f.Usar(id, texto.substr(desde, std::min<std::size_t>(g.bytes, texto.size() - desde)));
@@ -332,15 +377,15 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
                 const double deriva = (pluma - tx) * 1000;
                 if (std::abs(deriva) >= kAjusteMinimo) {
                     const double ajuste = std::round(deriva * 10) / 10;
-                    if (enCadena) contenido_ += ')';
+                    if (enCadena) s += ')';
                     enCadena = false;
-                    Numero(contenido_, ajuste, 1);
+                    Numero(s, ajuste, 1);
                     pluma -= ajuste / 1000;
                 }
             } else {
-                if (enCadena) contenido_ += ')';
+                if (enCadena) s += ')';
                 enCadena = false;
-                contenido_ += "]TJ\n";
+                s += "]TJ\n";
                 enLinea = false;
             }
         }
@@ -349,43 +394,43 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
                 // Td moves from the line's origin; the origin follows the
                 // rounded figures written.
                 const double mx = Redondeado(g.x - ox), my = Redondeado(oy - g.y);
-                Num(mx);
-                Num(my);
-                contenido_ += "Td[";
+                num(mx);
+                num(my);
+                s += "Td[";
                 ox += mx;
                 oy -= my;
             } else {
                 if (plano) {
-                    contenido_ += "1 0 0 -1 ";
+                    s += "1 0 0 -1 ";
                 } else {
-                    Num(a);
-                    Num(b);
-                    Num(c);
-                    Num(d);
+                    num(a);
+                    num(b);
+                    num(c);
+                    num(d);
                 }
                 ox = Redondeado(g.x);
                 oy = Redondeado(g.y);
-                Num(ox);
-                Num(oy);
-                contenido_ += "Tm[";
+                num(ox);
+                num(oy);
+                s += "Tm[";
             }
             primera = false;
             pluma = 0;
             enLinea = true;
         }
-        if (!enCadena) contenido_ += '(';
+        if (!enCadena) s += '(';
         enCadena = true;
         // Two bytes a glyph; a literal string needs only these escaped (a
         // bare carriage return would be read as a line end).
         for (const unsigned char byte : {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id & 0xFF)}) {
-            if (byte == '(' || byte == ')' || byte == '\\') contenido_ += '\\';
-            if (byte == '\r') contenido_ += "\\r";
-            else contenido_ += static_cast<char>(byte);
+            if (byte == '(' || byte == ')' || byte == '\\') s += '\\';
+            if (byte == '\r') s += "\\r";
+            else s += static_cast<char>(byte);
         }
         pluma += f.Ancho(id) / 1000;
     }
-    if (enCadena) contenido_ += ')';
-    contenido_ += "]TJ\nET\n";
+    if (enCadena) s += ')';
+    s += "]TJ\nET\n";
 }
 
 }  // namespace ovrin::render::detalle

@@ -112,7 +112,7 @@ void LoteGlifos::Agregar(cairo_scaled_font_t* fuente, const Color& color, const 
 void LoteGlifos::Vaciar(DocumentoPdf& doc) {
     for (Estilo& e : estilos_) {
         if (e.glifos.empty()) continue;
-        doc.Glifos(e.fuente, e.color, e.glifos.data(), e.glifos.size(), e.texto);
+        doc.Glifos(e.fuente, e.color, std::move(e.glifos), std::move(e.texto));
         e.glifos.clear();
         e.texto.clear();
     }

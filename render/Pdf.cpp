@@ -122,13 +122,25 @@ EscritorPdf::EscritorPdf(std::ostream& salida) : salida_(salida) {
 }
 
 EscritorPdf::~EscritorPdf() {
+    Detener();
+    if (zListo_) deflateEnd(&z_);
+}
+
+void EscritorPdf::Detener() {
     {
         std::lock_guard<std::mutex> l(m_);
         parar_ = true;
     }
     hayTrabajo_.notify_all();
+    haySitio_.notify_all();
     if (hilo_.joinable()) hilo_.join();
-    if (zListo_) deflateEnd(&z_);
+    cola_.clear();
+}
+
+void EscritorPdf::Esperar() {
+    if (!hilo_.joinable()) return;
+    std::unique_lock<std::mutex> l(m_);
+    libre_.wait(l, [&] { return parar_ || (cola_.empty() && !ocupado_); });
 }
 
 void EscritorPdf::Objeto(int n, std::string cuerpo) {
@@ -138,8 +150,10 @@ void EscritorPdf::Objeto(int n, std::string cuerpo) {
     Encolar(std::move(t));
 }
 
-void EscritorPdf::Flujo(int n, std::string diccionario, std::string datos, bool comprimir) {
+void EscritorPdf::Flujo(int n, std::string diccionario, std::string datos, bool comprimir,
+                        std::unique_ptr<Preparacion> preparar) {
     Trabajo t;
+    t.preparar = std::move(preparar);
     t.tipo = Trabajo::Tipo::Flujo;
     t.n = n;
     t.diccionario = std::move(diccionario);
@@ -188,6 +202,7 @@ void EscritorPdf::Bucle() {
             if (parar_) return;
             t = std::move(cola_.front());
             cola_.pop_front();
+            ocupado_ = true;
         }
         haySitio_.notify_one();
         try {
@@ -196,11 +211,14 @@ void EscritorPdf::Bucle() {
             bien_ = false;  // out of memory: the file is lost, the run goes on
         }
         if (t.tipo == Trabajo::Tipo::Fin) return;
-        if (t.tipo == Trabajo::Tipo::Flujo) {
-            t.datos.clear();
+        t.datos.clear();
+        t.preparar.reset();
+        {
             std::lock_guard<std::mutex> l(m_);
-            if (libres_.size() < kLibresMaximos) libres_.push_back(std::move(t.datos));
+            if (t.tipo == Trabajo::Tipo::Flujo && libres_.size() < kLibresMaximos) libres_.push_back(std::move(t.datos));
+            ocupado_ = false;
         }
+        libre_.notify_all();
     }
 }
 
@@ -212,6 +230,7 @@ void EscritorPdf::Hacer(Trabajo& t) {
             Escribir("\nendobj\n");
             return;
         case Trabajo::Tipo::Flujo: {
+            if (t.preparar) t.preparar->Hacer(t.datos);
             // zlib counts in 32 bits; nothing this output makes comes near.
             if (t.comprimir && (t.datos.size() > (1u << 30) || !Comprimir(t.datos))) {
                 bien_ = false;

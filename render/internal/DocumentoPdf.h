@@ -41,6 +41,8 @@ public:
     DocumentoPdf(std::ostream& salida, double ancho, double alto, std::string_view titulo);
     DocumentoPdf(const DocumentoPdf&) = delete;
     DocumentoPdf& operator=(const DocumentoPdf&) = delete;
+    // Without Terminar, the file is left incomplete.
+    ~DocumentoPdf();
 
     // Ends the page being drawn, if any, and starts another.
     void NuevaPagina();
@@ -60,9 +62,9 @@ public:
     // without smoothing.
     void Mascara(const std::vector<std::uint8_t>& bits, int ancho, int alto, const Rect& r, const Color& color);
     // Glyphs of one font placed on the page; `texto` holds their clusters'
-    // text. A font that cannot be used draws nothing.
-    void Glifos(cairo_scaled_font_t* fuente, const Color& color, const GlifoPdf* glifos, std::size_t n,
-                std::string_view texto);
+    // text. A font that cannot be used draws nothing. Both are kept until the
+    // page is written.
+    void Glifos(cairo_scaled_font_t* fuente, const Color& color, std::vector<GlifoPdf>&& glifos, std::string&& texto);
 
     void Guardar();
     void Restaurar();
@@ -87,6 +89,19 @@ private:
     bool abierta_ = false, terminado_ = false;
     Estado estado_;
     std::vector<Estado> pila_;
+    // Glyphs of the page being drawn, turned into text operators where they
+    // belong in its content by the writer's thread: on a page of figures
+    // that is most of the work of writing it.
+    struct PiezaGlifos {
+        std::size_t donde = 0;  // offset in contenido_
+        FuentePdf* fuente = nullptr;
+        double matriz[4] = {1, 0, 0, 1};  // the text matrix's a, b, c, d
+        std::vector<GlifoPdf> glifos;
+        std::string texto;
+    };
+    std::vector<PiezaGlifos> piezas_;
+    class ContenidoConGlifos;
+    static void EscribirGlifos(std::string& s, const PiezaGlifos& p);
     // Resources of the page being drawn; alpha states for the whole
     // document, by alpha.
     std::vector<const FuentePdf*> fuentesPagina_;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -32,6 +33,14 @@ std::u16string Utf16(std::string_view utf8);
 // text and needs no escaping.
 std::string CadenaTexto(std::string_view utf8);
 
+// Work done on a stream's data by the writer's thread just before it is
+// compressed: what takes long to write out leaves the caller's thread free.
+class Preparacion {
+public:
+    virtual ~Preparacion() = default;
+    virtual void Hacer(std::string& datos) = 0;
+};
+
 // Objects are handed over as they are made and written, streams deflated
 // first, by a thread of the writer's own: compressing a page then overlaps
 // laying out the next. Output order is the order of the calls.
@@ -44,6 +53,9 @@ public:
     EscritorPdf& operator=(const EscritorPdf&) = delete;
     // Without Terminar, stops the thread and leaves the file incomplete.
     ~EscritorPdf();
+    // The same, now: jobs not yet started are dropped, so nothing their
+    // preparations refer to is touched afterwards.
+    void Detener();
 
     // A new object number, written later (forward references are allowed).
     int Reservar() { return ++reservados_; }
@@ -51,7 +63,11 @@ public:
     void Objeto(int n, std::string cuerpo);
     // A stream: `diccionario` holds the entries other than /Length and
     // /Filter. `comprimir` deflates the data.
-    void Flujo(int n, std::string diccionario, std::string datos, bool comprimir = true);
+    void Flujo(int n, std::string diccionario, std::string datos, bool comprimir = true,
+               std::unique_ptr<Preparacion> preparar = nullptr);
+    // Returns once everything handed over so far is written: what the
+    // preparations touched is the caller's again.
+    void Esperar();
     // The cross-reference table and trailer, once everything before is
     // written; objects reserved and never written are listed as free.
     void Terminar(int catalogo, int info);
@@ -70,6 +86,7 @@ private:
         int n = 0, info = 0, reservados = 0;
         std::string diccionario, datos;
         bool comprimir = false;
+        std::unique_ptr<Preparacion> preparar;
     };
 
     std::ostream& salida_;
@@ -78,10 +95,11 @@ private:
 
     // Shared with the thread.
     std::mutex m_;
-    std::condition_variable hayTrabajo_, haySitio_;
+    std::condition_variable hayTrabajo_, haySitio_, libre_;
     std::deque<Trabajo> cola_;
     std::vector<std::string> libres_;
     bool parar_ = false;
+    bool ocupado_ = false;  // a job is in hand
     std::thread hilo_;
 
     // The thread's own.
