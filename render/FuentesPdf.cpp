@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <mutex>
 
 namespace ovrin::render::detalle {
 
@@ -20,6 +21,9 @@ constexpr int kFlagCursiva = 64;
 constexpr std::size_t kEntradasBloque = 100;
 // The largest face a document embeds; past it a file is surely damaged.
 constexpr FT_ULong kArchivoMaximo = 64u << 20;
+// Faces kept read for later documents; a process that has seen more starts
+// again (documents under way keep theirs).
+constexpr std::size_t kCarasGuardadas = 64;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -82,13 +86,39 @@ const UsoFuente* FuentesPdf::De(cairo_scaled_font_t* f) {
 }
 
 std::unique_ptr<FuentePdf> FuentesPdf::Cargar(cairo_scaled_font_t* f) {
+    // Faces stay referenced by the cache, so a face pointer found there is
+    // the same face and not a new one at a freed address.
+    static std::mutex m;
+    static std::unordered_map<cairo_font_face_t*, std::shared_ptr<const CaraPdf>> caras;
+    cairo_font_face_t* clave = cairo_scaled_font_get_font_face(f);
+    std::shared_ptr<const CaraPdf> cara;
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (auto i = caras.find(clave); i != caras.end()) cara = i->second;
+    }
+    if (!cara) {
+        cara = LeerCara(f);
+        if (!cara) return nullptr;
+        std::lock_guard<std::mutex> l(m);
+        if (caras.size() >= kCarasGuardadas) {
+            for (auto& [c, d] : caras) cairo_font_face_destroy(c);
+            caras.clear();
+        }
+        if (caras.emplace(clave, cara).second) cairo_font_face_reference(clave);
+    }
+    auto r = std::make_unique<FuentePdf>();
+    r->cara = cara;
+    r->marcas.assign(cara->anchos.size(), 0);
+    return r;
+}
+
+std::shared_ptr<const CaraPdf> FuentesPdf::LeerCara(cairo_scaled_font_t* f) {
     FT_Face cara = cairo_ft_scaled_font_lock_face(f);
     if (!cara) return nullptr;
-    auto r = std::make_unique<FuentePdf>();
+    auto r = std::make_shared<CaraPdf>();
     const double unidades = cara->units_per_EM > 0 ? cara->units_per_EM : 1000;
     const double escala = 1000 / unidades;
     const auto glifos = static_cast<std::size_t>(std::max<FT_Long>(cara->num_glyphs, 1));
-    r->marcas.assign(glifos, 0);
     r->anchos.resize(glifos);
     for (std::size_t g = 0; g < glifos; ++g) {
         FT_Fixed a = 0;
@@ -129,12 +159,13 @@ void FuentesPdf::Escribir() {
 }
 
 void FuentesPdf::EscribirUna(const FuentePdf& f) {
-    const bool trueType = !f.archivo || f.archivo->TrueType();
+    const CaraPdf& c = *f.cara;
+    const bool trueType = !c.archivo || c.archivo->TrueType();
     std::string archivo;
-    if (f.archivo) archivo = trueType ? f.archivo->Subconjunto(f.marcas) : f.archivo->Entera();
+    if (c.archivo) archivo = trueType ? c.archivo->Subconjunto(f.marcas) : c.archivo->Entera();
     // Only a subset carries the tag; a font embedded whole or not at all
     // keeps its own name.
-    const std::string nombre = (trueType && !archivo.empty() ? Etiqueta6(f.marcas) + "+" : "") + f.postscript;
+    const std::string nombre = (trueType && !archivo.empty() ? Etiqueta6(f.marcas) + "+" : "") + c.postscript;
     const int cid = pdf_.Reservar(), descriptor = pdf_.Reservar(), mapa = pdf_.Reservar();
     const int programa = archivo.empty() ? 0 : pdf_.Reservar();
 
@@ -162,7 +193,7 @@ void FuentesPdf::EscribirUna(const FuentePdf& f) {
         Entero(s, static_cast<std::int64_t>(g));
         s += " [";
         for (; g < f.marcas.size() && f.marcas[g]; ++g) {
-            Numero(s, f.anchos[g]);
+            Numero(s, c.anchos[g]);
             s += ' ';
         }
         s += "] ";
@@ -171,20 +202,20 @@ void FuentesPdf::EscribirUna(const FuentePdf& f) {
     pdf_.Objeto(cid, s);
 
     s = "<< /Type /FontDescriptor /FontName /" + nombre + " /Flags ";
-    Entero(s, kFlagSimbolica | (f.fija ? kFlagFija : 0) | (f.cursiva ? kFlagCursiva : 0));
+    Entero(s, kFlagSimbolica | (c.fija ? kFlagFija : 0) | (c.cursiva ? kFlagCursiva : 0));
     s += " /FontBBox [";
-    for (double v : f.caja) {
+    for (double v : c.caja) {
         Numero(s, v, 0);
         s += ' ';
     }
     s += "] /ItalicAngle ";
-    Numero(s, f.angulo, 2);
+    Numero(s, c.angulo, 2);
     s += " /Ascent ";
-    Numero(s, f.ascenso, 0);
+    Numero(s, c.ascenso, 0);
     s += " /Descent ";
-    Numero(s, f.descenso, 0);
+    Numero(s, c.descenso, 0);
     s += " /CapHeight ";
-    Numero(s, f.mayusculas, 0);
+    Numero(s, c.mayusculas, 0);
     s += " /StemV 80";
     if (programa) {
         s += trueType ? " /FontFile2 " : " /FontFile3 ";

@@ -102,9 +102,12 @@ void LoteGlifos::Agregar(cairo_scaled_font_t* fuente, const Color& color, const 
         e->color = color;
     }
     const auto base = static_cast<std::uint32_t>(e->texto.size());
+    const std::size_t antes = e->glifos.size();
+    e->glifos.resize(antes + n);
+    GlifoPdf* d = e->glifos.data() + antes;
     for (std::size_t i = 0; i < n; ++i) {
         const GlifoPdf& g = glifos[i];
-        e->glifos.push_back({g.id, g.desde + base, g.bytes, g.x + x, g.y + y});
+        d[i] = {g.id, g.desde + base, g.bytes, g.x + x, g.y + y};
     }
     e->texto.append(texto);
 }
@@ -112,7 +115,7 @@ void LoteGlifos::Agregar(cairo_scaled_font_t* fuente, const Color& color, const 
 void LoteGlifos::Vaciar(DocumentoPdf& doc) {
     for (Estilo& e : estilos_) {
         if (e.glifos.empty()) continue;
-        doc.Glifos(e.fuente, e.color, std::move(e.glifos), std::move(e.texto));
+        doc.Glifos(e.fuente, e.color, e.glifos.data(), e.glifos.size(), e.texto);
         e.glifos.clear();
         e.texto.clear();
     }

@@ -22,10 +22,10 @@
 
 namespace ovrin::render::detalle {
 
-// One embedded face.
-struct FuentePdf {
-    int objeto = 0;       // the Type0 font, reserved when first seen
-    std::string recurso;  // its name in page resources: "F0", "F1"...
+// What a face gives every document that embeds it, read once from its
+// file and then shared: documents made one after another in a process
+// (a server printing report after report) do not read the font again.
+struct CaraPdf {
     std::string postscript;
     // TrueType faces are embedded as a subset, CFF ones whole; a face whose
     // file cannot be read is named and not embedded (viewers substitute).
@@ -34,6 +34,13 @@ struct FuentePdf {
     double ascenso = 0, descenso = 0, mayusculas = 0, angulo = 0;
     double caja[4] = {0, 0, 0, 0};
     bool fija = false, cursiva = false;
+};
+
+// One embedded face in one document.
+struct FuentePdf {
+    int objeto = 0;       // the Type0 font, reserved when first seen
+    std::string recurso;  // its name in page resources: "F0", "F1"...
+    std::shared_ptr<const CaraPdf> cara;
     // By glyph: kUsado once drawn, kConTexto once its text is known.
     std::vector<std::uint8_t> marcas;
     std::map<std::uint32_t, std::u16string> textos;
@@ -43,7 +50,7 @@ struct FuentePdf {
 
     // A glyph number as drawn: one past the font becomes glyph 0.
     std::uint32_t Glifo(std::uint32_t id) const noexcept { return id < marcas.size() ? id : 0; }
-    double Ancho(std::uint32_t glifo) const noexcept { return glifo < anchos.size() ? anchos[glifo] : 0; }
+    double Ancho(std::uint32_t glifo) const noexcept { return glifo < cara->anchos.size() ? cara->anchos[glifo] : 0; }
     // Marks `glifo` used; `texto` (empty for a glyph that is not the first
     // of its cluster) becomes its text unless it has one already. Glyph 0
     // stands for any missing character and gets none.
@@ -85,6 +92,7 @@ private:
     std::vector<FuentePdf*> orden_;                                    // as first seen
 
     std::unique_ptr<FuentePdf> Cargar(cairo_scaled_font_t* f);
+    static std::shared_ptr<const CaraPdf> LeerCara(cairo_scaled_font_t* f);
     void EscribirUna(const FuentePdf& f);
 };
 
