@@ -1,9 +1,11 @@
 // `ovrin run`: a report definition run over its data, printed as text for a
 // person, as JSON Lines for a program or as PDF pages.
+#include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -41,10 +43,12 @@ per master row, page by page.
   --param NAME=VALUE  a value for a parameter the report declares (its query
                       parameters and connector variables); read by the
                       parameter's type (a date is YYYY-MM-DD)
-  --format FORMAT     text (default): fixed-width lines, pages separated by a
-                      form feed; jsonl: one JSON object per printed band;
-                      pdf: pages laid out by the definition's page, boxes,
-                      fonts, lines and boxes (not to a terminal)
+  --format FORMAT     text: fixed-width lines, pages separated by a form
+                      feed; jsonl: one JSON object per printed band; pdf:
+                      pages laid out by the definition's page, boxes, fonts,
+                      lines and boxes (not to a terminal). Without it, an
+                      output file named *.pdf or *.jsonl gets that format and
+                      anything else text
   -o, --output FILE   write to FILE (made complete or not at all) instead of
                       standard output
   --allow-errors      exit 0 even when formulas failed or a font is missing
@@ -78,6 +82,20 @@ error is a terminal, a progress line shows records, pages and the rate
 Exit status: 0 success; 1 a formula failed, a query failed or the layout
 cannot be composed; 2 a usage fault or a definition that is not valid.
 )";
+
+// The format an output file's name asks for, when --format is not given: a
+// file called report.pdf holding text lines would surprise anyone.
+std::string FormatoPorNombre(std::string_view salida) {
+    const auto termina = [&](std::string_view fin) {
+        if (salida.size() <= fin.size()) return false;
+        for (std::size_t i = 0; i < fin.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(salida[salida.size() - fin.size() + i])) != fin[i]) return false;
+        return true;
+    };
+    if (termina(".pdf")) return "pdf";
+    if (termina(".jsonl")) return "jsonl";
+    return "text";
+}
 
 // A progress line on standard error, only for a person watching: after the
 // run has taken a moment, at most a few times a second.
@@ -300,7 +318,7 @@ int ComandoRun(const ArgumentosComando& args) {
     opciones.limiteAncho = maxAncho.value_or(0);
     opciones.limitePasos = maxPasos.value_or(0);
     opciones.plazoMs = plazo.value_or(0);
-    if (formato.empty()) formato = "text";
+    if (formato.empty()) formato = FormatoPorNombre(salida);
     if (formato == "pdf" && salida.empty() && isatty(STDOUT_FILENO))
         return ErrorDeUso("run", "--format pdf does not go to a terminal; give -o FILE");
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LecturaImagen.h"
@@ -274,6 +275,23 @@ TEST(RunPdf, FuenteQueFaltaYBarcodeQueFalla) {
     ASSERT_EQ(paginas.size(), 1u);
     EXPECT_EQ(paginas[0].Todas("[Digito").size(), 9u);
     EXPECT_EQ(Ovrin("run " + Comillas(t / "malo.json") + " --format pdf --allow-errors -o " + Comillas(pdf)), 0);
+}
+
+// Without --format, the output file's name picks it.
+TEST(RunPdf, ElNombreDelFicheroEligeElFormato) {
+    CarpetaTemporal t;
+    const std::string db = std::filesystem::absolute("casos/factura/factura.db").string();
+    std::ofstream(t / "r.json") << R"({"sources": {"db": {"type": "sqlite", "path": ")" << db << R"("}},
+ "detail": {"alias": "L", "sql": "SELECT linea AS N FROM lineas WHERE factura_id = 3 ORDER BY linea"},
+ "bands": {"detail": {"fields": [{"name": "n", "formula": "L.N", "column": 0, "width": 4}]}}})";
+    const std::pair<const char*, const char*> kCasos[] = {{"a.pdf", "%PDF-"}, {"b.JSONL", "{"}, {"c.txt", "1\n2\n"}};
+    for (const auto& [nombre, comienzo] : kCasos) {
+        EXPECT_EQ(Ovrin("run " + Comillas(t / "r.json") + " -o " + Comillas(t / nombre)), 0) << nombre;
+        std::ifstream f(t / nombre, std::ios::binary);
+        std::string inicio(std::string_view(comienzo).size(), '\0');
+        f.read(inicio.data(), static_cast<std::streamsize>(inicio.size()));
+        EXPECT_EQ(inicio, comienzo) << nombre;
+    }
 }
 
 }  // namespace
