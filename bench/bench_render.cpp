@@ -5,7 +5,9 @@
 // as JSON Lines for comparison; all written to /dev/null. Pages per second
 // is the PDF figure to watch. Then barcode images one at a time.
 //
-// The argument is the number of invoices (about ten lines each):
+// The argument is the number of invoices (about ten lines each); one invoice
+// shows what a document costs whatever its length (fonts, the writer's
+// thread):
 //   bench_render --benchmark_filter='Informe.*/1000'
 #include <benchmark/benchmark.h>
 
@@ -68,8 +70,8 @@ void Informe(benchmark::State& state, Formato formato) {
 void BM_InformeSinSalida(benchmark::State& state) { Informe(state, Formato::Nada); }
 void BM_InformePdf(benchmark::State& state) { Informe(state, Formato::Pdf); }
 void BM_InformeJsonl(benchmark::State& state) { Informe(state, Formato::Jsonl); }
-BENCHMARK(BM_InformeSinSalida)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InformePdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InformeSinSalida)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InformePdf)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InformeJsonl)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Imagen(benchmark::State& state, const char* tipo, const char* contenido, ovrin::render::FormatoImagen formato) {

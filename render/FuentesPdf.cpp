@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 namespace ovrin::render::detalle {
@@ -21,6 +22,8 @@ constexpr int kFlagCursiva = 64;
 constexpr std::size_t kEntradasBloque = 100;
 // The largest face a document embeds; past it a file is surely damaged.
 constexpr FT_ULong kArchivoMaximo = 64u << 20;
+// Embedded programs kept for later documents.
+constexpr std::size_t kProgramasGuardados = 16;
 // Faces kept read for later documents; a process that has seen more starts
 // again (documents under way keep theirs).
 constexpr std::size_t kCarasGuardadas = 64;
@@ -49,6 +52,47 @@ std::string Etiqueta6(const std::vector<std::uint8_t>& marcas) {
     std::string t;
     for (int i = 0; i < 6; ++i, h /= 26) t += static_cast<char>('A' + h % 26);
     return t;
+}
+
+// A face's program as embedded: its subset (or the whole CFF file),
+// deflated, and its length before.
+struct Programa {
+    std::string desinflado;
+    std::size_t largo = 0;
+};
+
+// Documents made one after another in a process mostly use the same glyphs
+// of the same faces: the last few programs are kept, so that the subset is
+// neither cut nor compressed again.
+std::shared_ptr<const Programa> ProgramaDe(const std::shared_ptr<const CaraPdf>& cara,
+                                           const std::vector<std::uint8_t>& marcas, bool trueType) {
+    struct Guardado {
+        std::shared_ptr<const CaraPdf> cara;  // held, so that its address is not reused
+        std::vector<bool> usados;
+        std::shared_ptr<const Programa> programa;
+    };
+    static std::mutex m;
+    static std::deque<Guardado> guardados;
+    std::vector<bool> usados;
+    if (trueType) {
+        usados.resize(marcas.size());
+        for (std::size_t g = 0; g < marcas.size(); ++g) usados[g] = marcas[g] != 0;
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        for (const Guardado& g : guardados)
+            if (g.cara == cara && g.usados == usados) return g.programa;
+    }
+    auto p = std::make_shared<Programa>();
+    const std::string archivo = trueType ? cara->archivo->Subconjunto(marcas) : cara->archivo->Entera();
+    if (archivo.empty()) return nullptr;
+    p->largo = archivo.size();
+    p->desinflado = Desinflar(archivo);
+    if (p->desinflado.empty()) return nullptr;
+    std::lock_guard<std::mutex> l(m);
+    if (guardados.size() >= kProgramasGuardados) guardados.pop_front();
+    guardados.push_back({cara, std::move(usados), p});
+    return p;
 }
 
 }  // namespace
@@ -161,13 +205,12 @@ void FuentesPdf::Escribir() {
 void FuentesPdf::EscribirUna(const FuentePdf& f) {
     const CaraPdf& c = *f.cara;
     const bool trueType = !c.archivo || c.archivo->TrueType();
-    std::string archivo;
-    if (c.archivo) archivo = trueType ? c.archivo->Subconjunto(f.marcas) : c.archivo->Entera();
+    const std::shared_ptr<const Programa> archivo = c.archivo ? ProgramaDe(f.cara, f.marcas, trueType) : nullptr;
     // Only a subset carries the tag; a font embedded whole or not at all
     // keeps its own name.
-    const std::string nombre = (trueType && !archivo.empty() ? Etiqueta6(f.marcas) + "+" : "") + c.postscript;
+    const std::string nombre = (trueType && archivo ? Etiqueta6(f.marcas) + "+" : "") + c.postscript;
     const int cid = pdf_.Reservar(), descriptor = pdf_.Reservar(), mapa = pdf_.Reservar();
-    const int programa = archivo.empty() ? 0 : pdf_.Reservar();
+    const int programa = archivo ? pdf_.Reservar() : 0;
 
     std::string s = "<< /Type /Font /Subtype /Type0 /BaseFont /" + nombre + " /Encoding /Identity-H /DescendantFonts [";
     Entero(s, cid);
@@ -227,8 +270,9 @@ void FuentesPdf::EscribirUna(const FuentePdf& f) {
 
     if (programa) {
         std::string d = trueType ? " /Length1 " : " /Subtype /OpenType";
-        if (trueType) Entero(d, static_cast<std::int64_t>(archivo.size()));
-        pdf_.Flujo(programa, std::move(d), std::move(archivo));
+        if (trueType) Entero(d, static_cast<std::int64_t>(archivo->largo));
+        d += " /Filter /FlateDecode";
+        pdf_.Flujo(programa, std::move(d), archivo->desinflado, false);
     }
 
     s = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

@@ -101,6 +101,17 @@ std::u16string Utf16(std::string_view t) {
     return r;
 }
 
+std::string Desinflar(std::string_view datos) {
+    if (datos.size() > (1u << 30)) return {};
+    uLongf largo = compressBound(static_cast<uLong>(datos.size()));
+    std::string r(largo, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(r.data()), &largo, reinterpret_cast<const Bytef*>(datos.data()),
+                  static_cast<uLong>(datos.size()), kNivelZlib) != Z_OK)
+        return {};
+    r.resize(largo);
+    return r;
+}
+
 std::string CadenaTexto(std::string_view utf8) {
     std::string s = "<FEFF";
     for (char16_t u : Utf16(utf8))

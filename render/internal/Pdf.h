@@ -26,6 +26,10 @@ namespace ovrin::render::detalle {
 void Numero(std::string& s, double v, int decimales = 3);
 void Entero(std::string& s, std::int64_t v);
 
+// `datos` deflated as the writer deflates streams, for data compressed once
+// and written many times; empty when zlib fails.
+std::string Desinflar(std::string_view datos);
+
 // UTF-8 as UTF-16 code units; broken sequences become U+FFFD.
 std::u16string Utf16(std::string_view utf8);
 
