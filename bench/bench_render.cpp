@@ -3,7 +3,9 @@
 // SQLite) three ways: into an output that keeps nothing (reading the data
 // and evaluating every field, the cost rendering adds to), as PDF pages, and
 // as JSON Lines for comparison; all written to /dev/null. Pages per second
-// is the PDF figure to watch. Then barcode images one at a time.
+// is the PDF figure to watch. Times are wall clock; the CPU column counts
+// every thread of the process (the PDF writer compresses on its own). Then
+// barcode images one at a time.
 //
 // The argument is the number of invoices (about ten lines each); one invoice
 // shows what a document costs whatever its length (fonts, the writer's
@@ -70,9 +72,9 @@ void Informe(benchmark::State& state, Formato formato) {
 void BM_InformeSinSalida(benchmark::State& state) { Informe(state, Formato::Nada); }
 void BM_InformePdf(benchmark::State& state) { Informe(state, Formato::Pdf); }
 void BM_InformeJsonl(benchmark::State& state) { Informe(state, Formato::Jsonl); }
-BENCHMARK(BM_InformeSinSalida)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InformePdf)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InformeJsonl)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InformeSinSalida)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_InformePdf)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_InformeJsonl)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void Imagen(benchmark::State& state, const char* tipo, const char* contenido, ovrin::render::FormatoImagen formato) {
     ovrin::TBarcodeUtil util;
