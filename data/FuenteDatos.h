@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin::datos {
 

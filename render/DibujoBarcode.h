@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "values/Valor.h"
+#include "ovrin/render/Color.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin::render {
 

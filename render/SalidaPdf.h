@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Definicion.h"
-#include "Salida.h"
+#include "ovrin/report/Definicion.h"
+#include "ovrin/report/Salida.h"
 
 namespace ovrin::render {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "context/IConectorDatos.h"
-#include "values/ValorHash.h"
+#include "ovrin/context/IConectorDatos.h"
+#include "ovrin/values/ValorHash.h"
 
 namespace ovrin::informe {
 

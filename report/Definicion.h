@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "FuenteDatos.h"
-#include "values/Valor.h"
+#include "ovrin/data/FuenteDatos.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin::informe {
 

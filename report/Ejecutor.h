@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "Definicion.h"
-#include "Salida.h"
-#include "functions/TFuncFormulas.h"
+#include "ovrin/functions/TFuncFormulas.h"
+#include "ovrin/report/Definicion.h"
+#include "ovrin/report/Salida.h"
 
 namespace ovrin::informe {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Definicion.h"
-#include "evaluator/Diagnostico.h"
+#include "ovrin/evaluator/Diagnostico.h"
+#include "ovrin/report/Definicion.h"
 
 namespace ovrin::informe {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Definicion.h"
-#include "values/Valor.h"
+#include "ovrin/report/Definicion.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin::informe {
 

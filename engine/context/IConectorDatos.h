@@ -1,7 +1,7 @@
 // The data-connector role: what a report run's data source offers formulas.
 #pragma once
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

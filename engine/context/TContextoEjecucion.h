@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "context/IConectorDatos.h"
-#include "evaluator/IEvaluador.h"
-#include "values/Valor.h"
-#include "values/ValorArray.h"
-#include "values/ValorHash.h"
+#include "ovrin/context/IConectorDatos.h"
+#include "ovrin/evaluator/IEvaluador.h"
+#include "ovrin/values/Valor.h"
+#include "ovrin/values/ValorArray.h"
+#include "ovrin/values/ValorHash.h"
 
 namespace ovrin {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "context/IConectorDatos.h"
-#include "values/Valor.h"
+#include "ovrin/context/IConectorDatos.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "functions/Firmas.h"
+#include "ovrin/functions/Firmas.h"
 
 namespace ovrin {
 

@@ -7,7 +7,7 @@
 // overrides `Ofrece` and what it does offer.
 #pragma once
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

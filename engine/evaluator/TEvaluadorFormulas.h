@@ -36,11 +36,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evaluator/IEvaluador.h"
-#include "functions/TFuncFormulas.h"
-#include "values/Valor.h"
-#include "values/ValorArray.h"
-#include "values/ValorHash.h"
+#include "ovrin/evaluator/IEvaluador.h"
+#include "ovrin/functions/TFuncFormulas.h"
+#include "ovrin/values/Valor.h"
+#include "ovrin/values/ValorArray.h"
+#include "ovrin/values/ValorHash.h"
 
 namespace ovrin {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "functions/Presupuesto.h"
-#include "values/Conversiones.h"
-#include "values/Valor.h"
-#include "values/ValorArray.h"
-#include "values/ValorHash.h"
+#include "ovrin/functions/Presupuesto.h"
+#include "ovrin/values/Conversiones.h"
+#include "ovrin/values/Valor.h"
+#include "ovrin/values/ValorArray.h"
+#include "ovrin/values/ValorHash.h"
 
 namespace ovrin {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

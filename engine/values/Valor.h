@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "values/Compartido.h"
+#include "ovrin/values/Compartido.h"
 
 namespace ovrin {
 

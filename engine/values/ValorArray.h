@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

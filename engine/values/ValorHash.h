@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "values/Valor.h"
+#include "ovrin/values/Valor.h"
 
 namespace ovrin {
 

@@ -1,12 +1,18 @@
 # Every engine header may include only the C++ standard library and other
-# engine headers (quoted, relative to engine/).
+# engine headers, quoted: public ones as "ovrin/<folder>/<File>.h" (the name a
+# consumer sees, <folder> being a folder of engine/), internal ones relative
+# to engine/.
 file(GLOB_RECURSE headers ${ENGINE}/*.h)
 set(bad "")
 foreach(h ${headers})
   file(STRINGS ${h} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(l ${lines})
     if(l MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-      if(NOT EXISTS ${ENGINE}/${CMAKE_MATCH_1})
+      set(name ${CMAKE_MATCH_1})
+      if(name MATCHES "^ovrin/(.*)")
+        set(name ${CMAKE_MATCH_1})
+      endif()
+      if(NOT EXISTS ${ENGINE}/${name})
         list(APPEND bad "${h}: ${l}")
       endif()
     elseif(l MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
@@ -17,5 +23,6 @@ foreach(h ${headers})
   endforeach()
 endforeach()
 if(bad)
+  string(REPLACE ";" "\n" bad "${bad}")
   message(FATAL_ERROR "engine headers include non-standard headers:\n${bad}")
 endif()

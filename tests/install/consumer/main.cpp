@@ -1,7 +1,7 @@
-#include <DibujoBarcode.h>
-#include <barcode/TBarcodeUtil.h>
-#include <values/Ayudantes.h>
-#include <values/ValorHash.h>
+#include <ovrin/barcode/TBarcodeUtil.h>
+#include <ovrin/render/DibujoBarcode.h>
+#include <ovrin/values/Ayudantes.h>
+#include <ovrin/values/ValorHash.h>
 
 #include <sstream>
 
