@@ -10,6 +10,7 @@
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -117,7 +118,7 @@ Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& vari
 Valor TEvaluadorFormulas::MemoriaAgotada() {
     // The value being built has been freed by now: the formula fails with an
     // error value and the evaluator, and whoever called it, go on.
-    return ErrorTexto("[Limite de evaluacion excedido: memoria agotada]");
+    return ErrorTexto(errores::LimiteExcedido("memoria agotada"));
 }
 
 Valor TEvaluadorFormulas::ResolverTexto(const Valor& formula, const Valor& variables) {
@@ -148,10 +149,7 @@ Valor TEvaluadorFormulas::ErrorTexto(std::string mensaje) {
 }
 
 Valor TEvaluadorFormulas::ErrorExpresion(std::string_view operando) {
-    std::string m;
-    m.reserve(operando.size() + 24);
-    m.append("[Expresion no valida: ").append(operando).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(errores::OperandoNoValido(operando));
 }
 
 Valor TEvaluadorFormulas::ValorATexto(const Valor& valor) {
@@ -244,7 +242,7 @@ Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const Valor
         }
         case TipoAnalisis::Aritmetica: {
             const ValorArray* pares = ArrayDe(Campo(registro, "partes"));
-            if (!pares) return ErrorTexto("[Expresion no valida]");
+            if (!pares) return ErrorTexto(errores::ExpresionNoValida());
             return EvaluarAritmetica(*pares, variables);
         }
         case TipoAnalisis::Funcion: return EvaluarFuncion(texto, registro, variables);
@@ -269,16 +267,12 @@ Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash
     return LlamarBiblioteca(nombre, valores);
 }
 
-Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores) {
-    if (!oFuncFormulas) {
-        std::string m("[Funcion no implementada: ");
-        m.append(TextoDe(nombre)).append("]");
-        return ErrorTexto(std::move(m));
-    }
+Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila) {
+    if (!oFuncFormulas) return ErrorTexto(errores::FuncionNoImplementada(TextoDe(nombre)));
     if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
-    Valor r = oFuncFormulas->Ejecutar(nombre, valores);
+    Valor r = fila >= 0 ? oFuncFormulas->EjecutarFila(fila, valores) : oFuncFormulas->Ejecutar(nombre, valores);
     if (vigilando_) r = Vigilar(std::move(r));
-    if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
+    if (r.EsTexto() && errores::EsFalloDeBiblioteca(r.ComoTexto())) cLastError.assign(r.ComoTexto());
     return r;
 }
 

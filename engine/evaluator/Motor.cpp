@@ -9,6 +9,7 @@
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -220,9 +221,7 @@ Valor TEvaluadorFormulas::MotorVista(std::string_view nombre, const ValorArray* 
     if (clave == "PREVIOUS") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroAnterior"));
     if (clave == "NEXT") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroSiguiente"));
     if (clave == "GROUPCHANGED") return Valor::Logico(GrupoCambiado(primero, variables, indice()));
-    std::string m("[Funcion no implementada: ");
-    m.append(nombre).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(errores::FuncionNoImplementada(nombre));
 }
 
 // --- Pagination by key -------------------------------------------------------------
@@ -236,15 +235,11 @@ std::string TEvaluadorFormulas::ClaveVista(std::string_view formula, const Valor
     std::string_view t = escaner::Recortar(formula);
     if (t.empty()) return {};
     Valor r = EvaluarVista(t, variables);
-    static constexpr std::string_view kNoEncontrada = "[Variable no encontrada: ";
-    if (r.EsTexto()) {
-        std::string_view e = r.ComoTexto();
-        if (e.size() > kNoEncontrada.size() && ovrin::StartsWith(e, kNoEncontrada) && e.back() == ']') {
-            // An unknown bare name falls back to the user variable of that name.
-            std::string nombre("VAR.");
-            nombre.append(e.substr(kNoEncontrada.size(), e.size() - kNoEncontrada.size() - 1));
-            if (HashBuscar(variables, nombre)) r = VariableVista(nombre, variables);
-        }
+    if (r.EsTexto() && errores::EsVariableNoEncontrada(r.ComoTexto())) {
+        // An unknown bare name falls back to the user variable of that name.
+        std::string nombre("VAR.");
+        nombre.append(errores::Sujeto(errores::Tipo::VariableNoEncontrada, r.ComoTexto()));
+        if (HashBuscar(variables, nombre)) r = VariableVista(nombre, variables);
     }
     if (r.EsLogico()) return r.ComoLogico() ? "true" : "false";
     return ovrin::ValorAString(r);
@@ -461,11 +456,7 @@ Valor TEvaluadorFormulas::ResolverIIf(const Valor& formula, const Valor& argumen
 }
 
 Valor TEvaluadorFormulas::IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables) {
-    auto invalida = [&] {
-        std::string m("[Formula IIf no valida: ");
-        m.append(formula).append("]");
-        return ErrorTexto(std::move(m));
-    };
+    auto invalida = [&] { return ErrorTexto(errores::IIfNoValida(formula)); };
     if (!argumentos || argumentos->Tamano() != 3) return invalida();
     std::string almacen;
     auto texto = [&](std::size_t i) -> std::string_view {

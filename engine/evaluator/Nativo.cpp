@@ -8,6 +8,7 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Operaciones.h"
 #include "values/Ayudantes.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -158,19 +159,10 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     return raiz;
 }
 
-Valor TEvaluadorFormulas::LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores) {
-    if (!oFuncFormulas || fila < 0) return LlamarBiblioteca(nombre, valores);
-    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
-    Valor r = oFuncFormulas->EjecutarFila(fila, valores);
-    if (vigilando_) r = Vigilar(std::move(r));
-    if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
-    return r;
-}
-
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
     if (n.clase == NodoPlan::Clase::Nada) return Valor();
     Nivel nivel(*this);
-    if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
     switch (n.clase) {
         case NodoPlan::Clase::Valor: return n.valor;
@@ -210,7 +202,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case NodoPlan::Clase::Funcion: {
             Valores valores(n.hijos.size());
             for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return LlamarFila(n.valor, n.fila, valores.Vista());
+            return LlamarBiblioteca(n.valor, valores.Vista(), n.fila);
         }
         case NodoPlan::Clase::Desconocido:
         case NodoPlan::Clase::Nada: break;
@@ -328,7 +320,7 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
 TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valor& variables) {
     if (c.fija) return *c.fija ? Motivo::Cumple : Motivo::Falsa;
     Valor r = EvaluarEnlace(c.enlace, variables);
-    if (r.EsTexto() && r.ComoTexto().find('[') != std::string_view::npos) return Motivo::NoValida;
+    if (r.EsTexto() && errores::ContieneError(r.ComoTexto())) return Motivo::NoValida;
     return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
 }
 
@@ -365,9 +357,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
                 const Motivo m = MotivoDe(i.condiciones[0], variables);
                 if (m != Motivo::NoValida) return EvaluarEnlace(i.enlaces[m == Motivo::Cumple ? 0 : 1], variables);
             }
-            std::string m("[Formula IIf no valida: ");
-            m.append(c.texto.ComoTexto()).append("]");
-            return ErrorTexto(std::move(m));
+            return ErrorTexto(errores::IIfNoValida(c.texto.ComoTexto()));
         }
         case C::Motor: return MotorVista(TextoDe(i.nombre), i.argumentos, variables);
         case C::Funcion: {
@@ -375,14 +365,14 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
             for (std::size_t k = 0; k < i.enlaces.size(); ++k) {
                 valores[k] = i.vacios[k] ? Valor::Texto("") : EvaluarEnlace(i.enlaces[k], variables);
             }
-            return LlamarFila(i.nombre, i.fila, valores.Vista());
+            return LlamarBiblioteca(i.nombre, valores.Vista(), i.fila);
         }
     }
     return Valor();
 }
 
 Valor TEvaluadorFormulas::AritmeticaNativa(Interpretado& i, const Valor& variables) {
-    if (!i.aridadValida) return ErrorTexto("[Expresion no valida]");
+    if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
     Valor acumulado;
     bool hay = false;
     for (std::size_t k = 0; k < i.enlaces.size(); ++k) {
@@ -405,7 +395,7 @@ Valor TEvaluadorFormulas::AritmeticaNativa(Interpretado& i, const Valor& variabl
         acumulado = op == 'x' ? operaciones::Releer(acumulado)
                               : operaciones::Operar(operaciones::Releer(acumulado), op, operaciones::Releer(valor));
     }
-    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto("[Expresion no valida]");
+    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto(errores::ExpresionNoValida());
     return operaciones::Integral(acumulado);
 }
 

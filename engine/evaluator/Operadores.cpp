@@ -12,6 +12,7 @@
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
+#include "values/Errores.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
 #include "values/internal/Cifras.h"
@@ -270,25 +271,12 @@ bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& de
     return CompararMismaForma(izquierda, operador, derecha);
 }
 
-bool EsFalloDeBiblioteca(const Valor& v) noexcept {
-    if (!v.EsTexto()) return false;
-    std::string_view t = v.ComoTexto();
-    static constexpr std::string_view kPrefijo = "[funcion ";
-    if (t.size() < kPrefijo.size() + 1 || t.back() != ']') return false;
-    for (std::size_t i = 0; i < kPrefijo.size(); ++i) {
-        char c = t[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPrefijo[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace operaciones
 
 // --- Arithmetic ---------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables) {
-    if (!partes.EsArray()) return ErrorTexto("[Expresion no valida]");
+    if (!partes.EsArray()) return ErrorTexto(errores::ExpresionNoValida());
     return EvaluarAritmetica(partes.ComoArray(), variables.EsHash() ? variables : vacio_);
 }
 
@@ -324,7 +312,7 @@ Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor
                                                                               operaciones::Releer(valor))
                                                        : operaciones::Releer(acumulado);
     }
-    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto("[Expresion no valida]");
+    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto(errores::ExpresionNoValida());
     return operaciones::Integral(acumulado);
 }
 
@@ -346,7 +334,7 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionVista(std::string_view c
     if (t.empty()) return Motivo::Cumple;
     if (auto palabra = operaciones::PalabraDeVerdad(t)) return *palabra ? Motivo::Cumple : Motivo::Falsa;
     Valor r = EvaluarVista(t, variables);
-    if (r.EsTexto() && r.ComoTexto().find('[') != std::string_view::npos) return Motivo::NoValida;
+    if (r.EsTexto() && errores::ContieneError(r.ComoTexto())) return Motivo::NoValida;
     return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
 }
 

@@ -9,6 +9,7 @@
 #include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
 #include "values/Ayudantes.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -196,7 +197,7 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
     Nivel nivel(*this);
     // Only an evaluation that is already very deep (or a hand-made, cyclic
     // plan) gets here.
-    if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
     auto evaluar = [&](const Valor& n) { return n.EsHash() ? EvaluarNodo(n.ComoHash(), variables) : Valor(); };
     const std::string_view tipo = TextoDe(Campo(nodo, "tipo"));

@@ -302,7 +302,8 @@ private:
     Valor EvaluarClasificado(std::string_view texto, const ValorHash& registro, const Valor& variables);
     Valor EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables);
     Valor EvaluarAritmetica(const ValorArray& pares, const Valor& variables);
-    Valor LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores);
+    // `fila`: the library's row of the function when known (-1: look the name up).
+    Valor LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila = -1);
     Valor ResolverOperando(std::string_view texto, const Valor& variables);
     Valor Clasificar(std::string_view texto);
     Valor Clasificacion(std::string_view texto);
@@ -355,7 +356,6 @@ private:
     nativo::Compilado& Compilar(std::string_view texto);
     nativo::NodoPlan* NodoNativo(const Valor& nodo);
     nativo::NodoPlan* RegistrarPlan(const Valor& plan);
-    Valor LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores);
     Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
     void PrepararInterpretado(nativo::Compilado& compilado);
     Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);

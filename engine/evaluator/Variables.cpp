@@ -5,6 +5,7 @@
 #include "evaluator/internal/Escaner.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -79,9 +80,7 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
     if (formula.empty()) return Valor::Texto("");
     if (HashBuscar(Valor::Hash(hVariablesResolviendo), nombre)) {
         if (!CondicionCircularidad()) return guardado;
-        std::string m("[Referencia circular: ");
-        m.append(nombre).append("]");
-        return Valor::Texto(m);
+        return Valor::Texto(errores::ReferenciaCircular(nombre));
     }
     // The name leaves the set under resolution even when the formula raises.
     struct Marca {
@@ -110,10 +109,8 @@ Valor TEvaluadorFormulas::NoEncontrada(std::string_view nombre) {
     char buffer[32];
     std::string largo;
     std::string_view clave = escaner::Normalizar(nombre, buffer, sizeof buffer, largo);
-    std::string m(ovrin::StartsWith(clave, "QZ.COLOR.") ? "[Constante QZ.Color no soportada: "
-                                                        : "[Variable no encontrada: ");
-    m.append(nombre).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(ovrin::StartsWith(clave, "QZ.COLOR.") ? errores::ColorNoSoportado(nombre)
+                                                            : errores::VariableNoEncontrada(nombre));
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::ClearResolvedVariableCache() {
