@@ -7,6 +7,8 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -177,94 +179,51 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     return EvaluarClasificado(t, registro.ComoHash(), variables);
 }
 
-namespace {
-
-enum class TipoAnalisis { Literal, Not, Or, And, Comparacion, Suma, Aritmetica, Funcion, Argumento };
-
-TipoAnalisis TipoDe(const ValorHash& registro) {
-    const Valor* t = registro.Buscar("tipo");
-    std::string_view s = (t && t->EsTexto()) ? t->ComoTexto() : std::string_view();
-    if (s == "literal") return TipoAnalisis::Literal;
-    if (s == "not") return TipoAnalisis::Not;
-    if (s == "or") return TipoAnalisis::Or;
-    if (s == "and") return TipoAnalisis::And;
-    if (s == "comparacion") return TipoAnalisis::Comparacion;
-    if (s == "suma") return TipoAnalisis::Suma;
-    if (s == "aritmetica") return TipoAnalisis::Aritmetica;
-    if (s == "funcion") return TipoAnalisis::Funcion;
-    return TipoAnalisis::Argumento;
-}
-
-const Valor& Campo(const ValorHash& registro, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = registro.Buscar(clave);
-    return v ? *v : kNil;
-}
-
-std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
-
-const ValorArray* ArrayDe(const Valor& v) { return v.EsArray() ? &v.ComoArray() : nullptr; }
-
-}  // namespace
+using registros::ArrayDe;
+using registros::Campo;
+using registros::TextoDe;
 
 Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const ValorHash& registro,
                                              const Valor& variables) {
-    switch (TipoDe(registro)) {
-        case TipoAnalisis::Literal:
-        case TipoAnalisis::Argumento: return ResolverOperando(texto, variables);
-        case TipoAnalisis::Not:
-            return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
-        case TipoAnalisis::Or:
-        case TipoAnalisis::And: {
-            const bool esOr = TipoDe(registro) == TipoAnalisis::Or;
-            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
-                for (const Valor& p : partes->Elementos()) {
-                    const bool cumple = CumpleVista(TextoDe(p), variables);
-                    if (esOr && cumple) return Valor::Logico(true);
-                    if (!esOr && !cumple) return Valor::Logico(false);
-                }
-            }
-            return Valor::Logico(!esOr);
-        }
-        case TipoAnalisis::Comparacion: {
-            Valor izquierda = EvaluarVista(TextoDe(Campo(registro, "left")), variables);
-            Valor derecha = EvaluarVista(TextoDe(Campo(registro, "right")), variables);
-            return Valor::Logico(
-                operaciones::Comparar(izquierda, TextoDe(Campo(registro, "operator")), derecha));
-        }
-        case TipoAnalisis::Suma: {
-            std::vector<Valor> valores;
-            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
-                valores.reserve(partes->Tamano());
-                for (const Valor& p : partes->Elementos()) valores.push_back(EvaluarVista(TextoDe(p), variables));
-            }
-            return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
-        }
-        case TipoAnalisis::Aritmetica: {
-            const ValorArray* pares = ArrayDe(Campo(registro, "partes"));
-            if (!pares) return ErrorTexto(errores::ExpresionNoValida());
-            return EvaluarAritmetica(*pares, variables);
-        }
-        case TipoAnalisis::Funcion: return EvaluarFuncion(texto, registro, variables);
+    using registros::Clase;
+    // A record of no known kind is read as a single operand.
+    const Clase clase = registros::ClaseDe(registro).value_or(Clase::Argumento);
+    static const std::vector<Valor> kNinguna;
+    const ValorArray* lista = ArrayDe(Campo(registro, "partes"));
+    const std::vector<Valor>& partes = lista ? lista->Elementos() : kNinguna;
+    auto parte = [&](std::size_t k) { return EvaluarVista(TextoDe(partes[k]), variables); };
+    switch (clase) {
+        case Clase::Literal:
+        case Clase::Argumento: return ResolverOperando(texto, variables);
+        case Clase::Not: return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
+        case Clase::Or:
+        case Clase::And:
+            return ReglaConjuncion(clase == Clase::Or, partes.size(),
+                                   [&](std::size_t k) { return CumpleVista(TextoDe(partes[k]), variables); });
+        case Clase::Comparacion:
+            return ReglaComparacion(TextoDe(Campo(registro, "operator")), [&](std::size_t k) {
+                return EvaluarVista(TextoDe(Campo(registro, k == 0 ? "left" : "right")), variables);
+            });
+        case Clase::Suma: return ReglaSuma(partes.size(), parte);
+        case Clase::Aritmetica:
+            if (!lista) return ErrorTexto(errores::ExpresionNoValida());
+            return EvaluarAritmetica(*lista, variables);
+        case Clase::Funcion: return EvaluarFuncion(texto, registro, variables);
     }
     return Valor();
 }
 
 Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables) {
     const Valor& nombre = Campo(registro, "funcion");
-    const std::string_view clave = TextoDe(Campo(registro, "clave"));
     const ValorArray* argumentos = ArrayDe(Campo(registro, "argumentos"));
-    if (clave == "IF" || clave == "COND" || clave == "IIF") return IIfVista(texto, argumentos, variables);
+    if (registros::EsCondicional(TextoDe(Campo(registro, "clave")))) return IIfVista(texto, argumentos, variables);
     if (EsMotor(TextoDe(nombre))) return MotorVista(TextoDe(nombre), argumentos, variables);
-    std::vector<Valor> valores;
-    if (argumentos) {
-        valores.reserve(argumentos->Tamano());
-        for (const Valor& a : argumentos->Elementos()) {
-            std::string_view t = TextoDe(a);
-            valores.push_back(t.empty() ? Valor::Texto("") : EvaluarVista(t, variables));
-        }
-    }
-    return LlamarBiblioteca(nombre, valores);
+    const std::size_t n = argumentos ? argumentos->Tamano() : 0;
+    return ReglaLlamada(nombre, -1, n, [&](std::size_t k) {
+        // An empty argument is the empty text, not an evaluation.
+        const std::string_view t = TextoDe(argumentos->Elementos()[k]);
+        return t.empty() ? Valor::Texto("") : EvaluarVista(t, variables);
+    });
 }
 
 Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila) {

@@ -6,6 +6,7 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Motor.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Reglas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
@@ -456,15 +457,11 @@ Valor TEvaluadorFormulas::ResolverIIf(const Valor& formula, const Valor& argumen
 }
 
 Valor TEvaluadorFormulas::IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables) {
-    auto invalida = [&] { return ErrorTexto(errores::IIfNoValida(formula)); };
-    if (!argumentos || argumentos->Tamano() != 3) return invalida();
     std::string almacen;
-    auto texto = [&](std::size_t i) -> std::string_view {
-        return ValorAStringVista(argumentos->Elementos()[i], almacen);
-    };
-    const Motivo m = CondicionVista(texto(0), variables);
-    if (m == Motivo::NoValida) return invalida();
-    return EvaluarVista(texto(m == Motivo::Cumple ? 1 : 2), variables);
+    auto texto = [&](std::size_t i) { return ValorAStringVista(argumentos->Elementos()[i], almacen); };
+    return ReglaIIf(
+        formula, argumentos && argumentos->Tamano() == 3, [&] { return CondicionVista(texto(0), variables); },
+        [&](int rama) { return EvaluarVista(texto(1 + static_cast<std::size_t>(rama)), variables); });
 }
 
 }  // namespace ovrin

@@ -8,6 +8,8 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -281,39 +283,17 @@ Valor TEvaluadorFormulas::EvaluarOperacionAritmetica(const Valor& partes, const 
 }
 
 Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor& variables) {
-    Valor acumulado;
-    bool hay = false;
-    std::string almacen;
-    for (const Valor& par : pares.Elementos()) {
+    const std::vector<Valor>& elementos = pares.Elementos();
+    return ReglaAritmetica(elementos.size(), [&](std::size_t k) {
         static const Valor kNil;
+        const Valor& par = elementos[k];
         const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-        const Valor& operandoV = (e && e->size() >= 1) ? (*e)[0] : kNil;
+        const std::string_view operando = registros::TextoDe((e && e->size() >= 1) ? (*e)[0] : kNil);
         const Valor& operadorV = (e && e->size() >= 2) ? (*e)[1] : kNil;
-        std::string_view operando = operandoV.EsTexto() ? operandoV.ComoTexto() : std::string_view();
-        Valor valor = EvaluarVista(operando, variables);
-        if (!hay) {
-            acumulado = std::move(valor);
-            hay = true;
-            continue;
-        }
-        std::string_view op = ValorAStringVista(operadorV, almacen);
-        const bool numericos = ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor);
-        if (op == "-" && !numericos) {
-            // Not two numbers: a difference of dates, in days.
-            if (!oFuncFormulas) return ErrorExpresion(operando);
-            Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
-            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(operando);
-            acumulado = std::move(dias);
-            continue;
-        }
-        if (!numericos) return ErrorExpresion(operando);
-        const char c = op.size() == 1 ? op.front() : '\0';
-        acumulado = (c == '-' || c == '*' || c == '/') ? operaciones::Operar(operaciones::Releer(acumulado), c,
-                                                                              operaciones::Releer(valor))
-                                                       : operaciones::Releer(acumulado);
-    }
-    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto(errores::ExpresionNoValida());
-    return operaciones::Integral(acumulado);
+        std::string almacen;
+        const char operador = reglas::OperadorAritmetico(ValorAStringVista(operadorV, almacen));
+        return PiezaAritmetica{EvaluarVista(operando, variables), operador, operando};
+    });
 }
 
 // --- Comparison and truth ------------------------------------------------------------------
@@ -330,12 +310,9 @@ Valor TEvaluadorFormulas::ValorBooleanoCondicion(const Valor& texto) {
 }
 
 TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionVista(std::string_view condicion, const Valor& variables) {
-    std::string_view t = escaner::Recortar(condicion);
-    if (t.empty()) return Motivo::Cumple;
-    if (auto palabra = operaciones::PalabraDeVerdad(t)) return *palabra ? Motivo::Cumple : Motivo::Falsa;
-    Valor r = EvaluarVista(t, variables);
-    if (r.EsTexto() && errores::ContieneError(r.ComoTexto())) return Motivo::NoValida;
-    return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
+    const std::string_view t = escaner::Recortar(condicion);
+    if (auto fija = reglas::CondicionFija(t)) return *fija ? Motivo::Cumple : Motivo::Falsa;
+    return MotivoDeValor(EvaluarVista(t, variables));
 }
 
 bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& variables) {

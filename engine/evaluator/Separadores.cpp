@@ -5,6 +5,7 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Corte.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
@@ -50,9 +51,9 @@ Valor ArrayDePares(const std::vector<ParOperando>& pares) {
     return Valor::Array(std::move(a));
 }
 
-Valor RegistroConTipo(std::string_view tipo) {
+Valor RegistroConTipo(registros::Clase clase) {
     Valor r = Valor::NuevoHash();
-    r.ComoHash().Asignar("tipo", Valor::Texto(tipo));
+    r.ComoHash().Asignar("tipo", Valor::Texto(registros::TipoDeClase(clase)));
     return r;
 }
 
@@ -189,22 +190,22 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
     escaner::Cortar(t, c);
     using Tipo = escaner::Corte::Tipo;
     switch (c.tipo) {
-        case Tipo::Literal: return RegistroConTipo("literal");
-        case Tipo::Argumento: return RegistroConTipo("argumento");
+        case Tipo::Literal:
+        case Tipo::Argumento: return RegistroConTipo(c.tipo);
         case Tipo::Not: {
-            Valor r = RegistroConTipo("not");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("expresion", Valor::Texto(c.expresion));
             return r;
         }
         case Tipo::Or:
         case Tipo::And:
         case Tipo::Suma: {
-            Valor r = RegistroConTipo(c.tipo == Tipo::Or ? "or" : c.tipo == Tipo::And ? "and" : "suma");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes));
             return r;
         }
         case Tipo::Comparacion: {
-            Valor r = RegistroConTipo("comparacion");
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("left", Valor::Texto(c.comparacion.izquierda));
             h.Asignar("operator", Valor::Texto(c.comparacion.operador));
@@ -212,13 +213,13 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             return r;
         }
         case Tipo::Aritmetica: {
-            Valor r = RegistroConTipo("aritmetica");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDePares(c.pares));
             return r;
         }
         case Tipo::Funcion: {
             std::string nombre = escaner::NormalizarNombre(c.nombre);
-            Valor r = RegistroConTipo("funcion");
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("funcion", Valor::Texto(nombre));
             h.Asignar("argumentos", ArrayDeTextos(c.partes));
@@ -226,7 +227,7 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             return r;
         }
     }
-    return RegistroConTipo("argumento");
+    return RegistroConTipo(Tipo::Argumento);
 }
 
 }  // namespace ovrin

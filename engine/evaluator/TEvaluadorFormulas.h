@@ -335,6 +335,27 @@ private:
     Valor ErrorTexto(std::string mensaje);
     Valor ErrorExpresion(std::string_view operando);
 
+    // The rules both paths share, over "the value of the k-th child"
+    // (defined in internal/Reglas.h).
+    struct PiezaAritmetica {
+        Valor valor;
+        char operador;          // '-', '*', '/', or 0 (first operand, or no such operator)
+        std::string_view texto;  // the operand, for the error value
+    };
+    static Motivo MotivoDeValor(const Valor& r);
+    template <class Hijo>
+    Valor ReglaComparacion(std::string_view operador, Hijo&& hijo);
+    template <class Verdad>
+    Valor ReglaConjuncion(bool esOr, std::size_t n, Verdad&& verdad);
+    template <class Hijo>
+    Valor ReglaSuma(std::size_t n, Hijo&& hijo);
+    template <class Hijo>
+    Valor ReglaLlamada(const Valor& nombre, int fila, std::size_t n, Hijo&& hijo);
+    template <class Pieza>
+    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza);
+    template <class Condicion, class Rama>
+    Valor ReglaIIf(std::string_view formula, bool aridadValida, Condicion&& condicion, Rama&& rama);
+
     // Plans: the cached plan of an unwrapped text (nullptr when it has
     // none), plan-node evaluation, and the reset of compiled forms.
     Valor PlanCompilado(std::string_view texto);
@@ -361,7 +382,6 @@ private:
     Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);
     Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
     Valor EvaluarInterpretado(nativo::Compilado& compilado, const Valor& variables);
-    Valor AritmeticaNativa(nativo::Interpretado& interpretado, const Valor& variables);
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
 };
 

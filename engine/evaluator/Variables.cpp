@@ -3,6 +3,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/Errores.h"
@@ -70,9 +71,7 @@ bool TEvaluadorFormulas::CondicionCircularidad() const {
 
 Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor& valor, const Valor& variables) {
     // Only user variables hold formulas; the prefix is tested as written.
-    if (!valor.EsTexto() || nombre.size() < 4 || (nombre.substr(0, 4) != "VAR." && nombre.substr(0, 4) != "SUM.")) {
-        return valor;
-    }
+    if (!valor.EsTexto() || !registros::EsNombreDeUsuario(nombre)) return valor;
     if (const Valor* hecho = hResolvedVariableCache->Buscar(nombre)) return *hecho;
     // Held here so that the formula text outlives the evaluation below.
     const Valor guardado = valor;
