@@ -95,11 +95,6 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> bibli
     return *this;
 }
 
-TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(const Valor& biblioteca) {
-    TFuncFormulas* f = biblioteca.ObjetoComo<TFuncFormulas>();
-    return SetFuncFormulas(f ? Ref<TFuncFormulas>(f) : Ref<TFuncFormulas>());
-}
-
 // --- Entries ------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) {
@@ -111,7 +106,7 @@ Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& vari
     if (PorVigilar()) return EvaluarFormulaVigilada(formula, variables);
     try {
         std::string almacen;
-        return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+        return EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }
@@ -138,11 +133,6 @@ Valor TEvaluadorFormulas::GetLastError() { return Valor::Texto(cLastError); }
 TEvaluadorFormulas& TEvaluadorFormulas::ResetLastError() {
     cLastError.clear();
     return *this;
-}
-
-Valor TEvaluadorFormulas::ErrorValue(const Valor& mensaje) {
-    cLastError = ovrin::ValorAString(mensaje);
-    return Valor::Texto(cLastError);
 }
 
 Valor TEvaluadorFormulas::ErrorTexto(std::string mensaje) {
@@ -237,11 +227,6 @@ Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const 
 
 // --- Single operands -------------------------------------------------------------------
 
-Valor TEvaluadorFormulas::ResolverArgumentoFuncion(const Valor& texto, const Valor& variables) {
-    std::string almacen;
-    return ResolverOperando(ValorAStringVista(texto, almacen), variables.EsHash() ? variables : vacio_);
-}
-
 Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& variables) {
     std::string_view t = escaner::QuitarParentesis(texto);
     if (t.empty()) return Valor::Texto("");
@@ -267,41 +252,6 @@ Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& 
     if (escaner::EsLlamada(t)) return EvaluarVista(t, variables);
     if (escaner::EsIdentificador(t)) return NoEncontrada(t);
     return ErrorExpresion(t);
-}
-
-// --- Helpers carried by the class ----------------------------------------------------------
-
-Valor TEvaluadorFormulas::ValorAString(const Valor& valor) { return Valor::Texto(ovrin::ValorAString(valor)); }
-
-bool TEvaluadorFormulas::EsNumerico(const Valor& valor) { return ovrin::EsNumerico(valor); }
-
-Valor TEvaluadorFormulas::ArgAt(const Valor& lista, const Valor& posicion, const Valor& defecto) {
-    if (!posicion.EsNumero()) return defecto;
-    return ovrin::ArgAt(lista, posicion.ComoEntero(), defecto);
-}
-
-bool TEvaluadorFormulas::HashHasKey(const Valor& contenedor, const Valor& clave) {
-    return ovrin::HashHasKey(contenedor, clave);
-}
-
-Valor TEvaluadorFormulas::HashGet(const Valor& contenedor, const Valor& clave, const Valor& defecto) {
-    return ovrin::HashGet(contenedor, clave, defecto);
-}
-
-Valor TEvaluadorFormulas::HashMerge(const Valor& base, const Valor& overlay) { return ovrin::HashMerge(base, overlay); }
-
-Valor TEvaluadorFormulas::HashMergeVariables(const Valor& base, const Valor& overlay) {
-    return ovrin::HashMergeVariables(base, overlay);
-}
-
-bool TEvaluadorFormulas::StartsWith(const Valor& texto, const Valor& prefijo) {
-    std::string a, b;
-    return ovrin::StartsWith(ValorAStringVista(texto, a), ValorAStringVista(prefijo, b));
-}
-
-bool TEvaluadorFormulas::EndsWith(const Valor& texto, const Valor& sufijo) {
-    std::string a, b;
-    return ovrin::EndsWith(ValorAStringVista(texto, a), ValorAStringVista(sufijo, b));
 }
 
 }  // namespace ovrin

@@ -277,11 +277,6 @@ bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& de
 
 // --- Arithmetic ---------------------------------------------------------------------
 
-Valor TEvaluadorFormulas::EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables) {
-    if (!partes.EsArray()) return ErrorTexto(errores::ExpresionNoValida());
-    return EvaluarAritmetica(partes.ComoArray(), variables.EsHash() ? variables : vacio_);
-}
-
 Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor& variables) {
     const std::vector<Valor>& elementos = pares.Elementos();
     return ReglaAritmetica(elementos.size(), [&](std::size_t k) {
@@ -298,17 +293,6 @@ Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor
 
 // --- Comparison and truth ------------------------------------------------------------------
 
-bool TEvaluadorFormulas::CompararValores(const Valor& izquierda, const Valor& operador, const Valor& derecha) {
-    std::string almacen;
-    return operaciones::Comparar(izquierda, ValorAStringVista(operador, almacen), derecha);
-}
-
-Valor TEvaluadorFormulas::ValorBooleanoCondicion(const Valor& texto) {
-    std::string almacen;
-    auto palabra = operaciones::PalabraDeVerdad(ValorAStringVista(texto, almacen));
-    return palabra ? Valor::Logico(*palabra) : Valor();
-}
-
 TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionVista(std::string_view condicion, const Valor& variables) {
     const std::string_view t = escaner::Recortar(condicion);
     if (auto fija = reglas::CondicionFija(t)) return *fija ? Motivo::Cumple : Motivo::Falsa;
@@ -324,7 +308,7 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
     std::string almacen;
     Motivo m = Motivo::NoValida;
     try {
-        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+        m = CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();
     }
@@ -341,7 +325,7 @@ bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& va
     if (PorVigilar()) return CumpleCondicionVigilada(condicion, variables);
     try {
         std::string almacen;
-        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+        return CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables)) ==
                Motivo::Cumple;
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();

@@ -105,7 +105,7 @@ Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorOperand(const Valor& operando
     const Valor& contenido = operando.ComoArray().Elementos()[1];
     if (EsOperandoDe(operando, kConstante)) return contenido;
     if (!EsOperandoDe(operando, kCampo)) return Valor();
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
+    const Valor& vars = VariablesDe(variables);
     std::string almacen;
     const std::string_view nombre = ValorAStringVista(contenido, almacen);
     if (const Valor* v = vars.ComoHash().Buscar(nombre)) return *v;
@@ -115,7 +115,7 @@ Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorOperand(const Valor& operando
 bool TEvaluadorFormulas::EvaluateSimpleAccumulatorCondition(const Valor& simple, const Valor& variables) {
     const std::vector<Valor>* e = Elementos(simple);
     if (!e || !(*e)[0].EsArray()) return false;
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
+    const Valor& vars = VariablesDe(variables);
     std::string almacen;
     for (const Valor& condicion : (*e)[0].ComoArray().Elementos()) {
         if (!condicion.EsArray() || condicion.ComoArray().Tamano() < 3) return false;
@@ -130,7 +130,7 @@ bool TEvaluadorFormulas::EvaluateSimpleAccumulatorCondition(const Valor& simple,
 Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorValue(const Valor& simple, bool cumple, const Valor& variables) {
     const std::vector<Valor>* e = Elementos(simple);
     if (!e) return Valor();
-    return EvaluateSimpleAccumulatorOperand((*e)[cumple ? 1 : 2], variables.EsHash() ? variables : vacio_);
+    return EvaluateSimpleAccumulatorOperand((*e)[cumple ? 1 : 2], VariablesDe(variables));
 }
 
 bool TEvaluadorFormulas::SimpleAccumulatorFalseIsZero(const Valor& simple) {

@@ -66,11 +66,6 @@ bool TEvaluadorFormulas::DemasiadoHondo(std::string_view clave) const {
     return !textosHondos_.empty() && textosHondos_.count(std::string(clave)) > 0;
 }
 
-Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
-    std::string almacen;
-    return ConstruirPlan(ValorAStringVista(texto, almacen), 0);
-}
-
 Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad) {
     // Too tall: the whole formula answers the nesting error (see
     // kProfundidadMaxima).
@@ -180,7 +175,7 @@ Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& va
     if (plan.EsHash() && PorVigilar()) return EvaluateFormulaPlanVigilado(plan, variables);
     try {
         if (!plan.EsHash()) return Valor();
-        const Valor& vars = variables.EsHash() ? variables : vacio_;
+        const Valor& vars = VariablesDe(variables);
         if (usarNativo_ && profundidad_ == 0) {
             const nativo::Almacen& a = Nativos();
             auto it = a.porPlan.find(&plan.ComoHash());
@@ -191,13 +186,6 @@ Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& va
         return MemoriaAgotada();
     }
 }
-
-Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {
-    if (!nodo.EsHash()) return Valor();
-    return EvaluarNodo(nodo.ComoHash(), variables.EsHash() ? variables : vacio_);
-}
-
-bool TEvaluadorFormulas::FormulaPlanTruthy(const Valor& valor) { return operaciones::Veraz(valor); }
 
 Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variables) {
     Nivel nivel(*this);
@@ -246,6 +234,5 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
     }
     return Valor();
 }
-
 
 }  // namespace ovrin

@@ -118,7 +118,7 @@ Valor TEvaluadorFormulas::SepararPorResta(const Valor& texto) {
     return ArrayDePares(pares);
 }
 
-// --- Predicates ---------------------------------------------------------------
+// --- Parentheses and literals ---------------------------------------------------
 
 Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
     std::string almacen;
@@ -127,26 +127,6 @@ Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
     // remove and comes back as it is, blanks included.
     if (t.size() < 2 || t.front() != '(' || t.back() != ')') return Valor::Texto(t);
     return Valor::Texto(escaner::QuitarParentesis(t));
-}
-
-bool TEvaluadorFormulas::ParentesisExternosEnvuelvenTodo(const Valor& texto) {
-    std::string almacen;
-    return escaner::EnvuelveTodo(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::EsLiteralTextoCompleto(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsLiteralCompleto(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::IsIdentifier(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsIdentificador(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::EsLlamadaFuncion(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsLlamada(Vista(texto, almacen));
 }
 
 bool TEvaluadorFormulas::ContieneLiteralTextoEnPartes(const Valor& partes) {
@@ -159,11 +139,6 @@ bool TEvaluadorFormulas::ContieneLiteralTextoEnPartes(const Valor& partes) {
     return false;
 }
 
-Valor TEvaluadorFormulas::NormalizarNombreFuncion(const Valor& nombre) {
-    std::string almacen;
-    return Valor::Texto(escaner::NormalizarNombre(Vista(nombre, almacen)));
-}
-
 Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) {
     std::string almacen;
     std::string almacenComilla;
@@ -172,11 +147,6 @@ Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) 
 }
 
 // --- Classification -------------------------------------------------------------
-
-Valor TEvaluadorFormulas::PlanFormula(const Valor& texto) {
-    std::string almacen;
-    return Clasificar(Vista(texto, almacen));
-}
 
 Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
     if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;

@@ -36,32 +36,11 @@ const Valor* TEvaluadorFormulas::BuscarConstante(std::string_view nombre) const 
     return hConstantes->BuscarSinCaja(clave);
 }
 
-bool TEvaluadorFormulas::EsConstante(const Valor& nombre) {
-    std::string almacen;
-    return BuscarConstante(ValorAStringVista(nombre, almacen)) != nullptr;
-}
-
-Valor TEvaluadorFormulas::ValorConstante(const Valor& nombre) {
-    std::string almacen;
-    const Valor* v = BuscarConstante(ValorAStringVista(nombre, almacen));
-    return v ? *v : Valor();
-}
-
 // --- Variables -------------------------------------------------------------------------
-
-Valor TEvaluadorFormulas::ValorVariable(const Valor& nombre, const Valor& variables) {
-    std::string almacen;
-    return VariableVista(ValorAStringVista(nombre, almacen), variables.EsHash() ? variables : vacio_);
-}
 
 Valor TEvaluadorFormulas::VariableVista(std::string_view nombre, const Valor& variables) {
     const Valor* v = HashBuscar(variables, nombre);
     return ResolverVariable(nombre, v ? *v : Valor(), variables);
-}
-
-Valor TEvaluadorFormulas::ResolveVariableValue(const Valor& nombre, const Valor& valor, const Valor& variables) {
-    std::string almacen;
-    return ResolverVariable(ValorAStringVista(nombre, almacen), valor, variables.EsHash() ? variables : vacio_);
 }
 
 bool TEvaluadorFormulas::CondicionCircularidad() const {
@@ -97,11 +76,6 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
     // A value cut short by a budget is not the variable's value.
     if (!(vigilando_ && presupuesto_.Excedido())) hResolvedVariableCache->Asignar(nombre, resultado);
     return resultado;
-}
-
-Valor TEvaluadorFormulas::VariableNoEncontrada(const Valor& nombre) {
-    std::string almacen;
-    return NoEncontrada(ValorAStringVista(nombre, almacen));
 }
 
 Valor TEvaluadorFormulas::NoEncontrada(std::string_view nombre) {
