@@ -188,8 +188,8 @@ Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const Valor
         case Clase::Not: return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
         case Clase::Or:
         case Clase::And:
-            return ReglaConjuncion(clase == Clase::Or, partes.size(),
-                                   [&](std::size_t k) { return CumpleVista(TextoDe(partes[k]), variables); });
+            return ReglaConjuncion(clase == Clase::Or, partes,
+                                   [&](const Valor& p) { return CumpleVista(TextoDe(p), variables); });
         case Clase::Comparacion:
             return ReglaComparacion(TextoDe(Campo(registro, "operator")), [&](std::size_t k) {
                 return EvaluarVista(TextoDe(Campo(registro, k == 0 ? "left" : "right")), variables);

@@ -146,8 +146,9 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Comparacion: return ReglaComparacion(n.texto, hijo);
         case TipoNodo::And:
         case TipoNodo::Or:
-            return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos.size(),
-                                   [&](std::size_t k) { return operaciones::Veraz(hijo(k)); });
+            return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos, [&](const NodoPlan* h) {
+                return operaciones::Veraz(EvaluarNativo(*h, variables));
+            });
         case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(hijo(0)));
         case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
         case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
@@ -269,13 +270,13 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
     if (Agotado()) return Agotamiento();
     Interpretado& i = *c.interpretado;
     auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
-    auto cumple = [&](std::size_t k) { return MotivoDe(i.condiciones[k], variables) == Motivo::Cumple; };
+    auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
     using C = Interpretado::Clase;
     switch (i.clase) {
         case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
-        case C::Not: return Valor::Logico(!cumple(0));
+        case C::Not: return Valor::Logico(!cumple(i.condiciones[0]));
         case C::Or:
-        case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones.size(), cumple);
+        case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones, cumple);
         case C::Comparacion: return ReglaComparacion(i.operador, enlace);
         case C::Suma: return ReglaSuma(i.enlaces.size(), enlace);
         case C::Aritmetica:

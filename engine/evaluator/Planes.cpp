@@ -215,8 +215,8 @@ Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variab
         }
         case TipoNodo::And:
         case TipoNodo::Or:
-            return ReglaConjuncion(tipo == TipoNodo::Or, hijos.size(),
-                                   [&](std::size_t k) { return operaciones::Veraz(hijo(k)); });
+            return ReglaConjuncion(tipo == TipoNodo::Or, hijos,
+                                   [&](const Valor& h) { return operaciones::Veraz(evaluar(h)); });
         case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(evaluar(Campo(nodo, "child"))));
         case TipoNodo::Suma: return ReglaSuma(hijos.size(), hijo);
         case TipoNodo::Si: {

@@ -369,8 +369,9 @@ private:
     static Motivo MotivoDeValor(const Valor& r);
     template <class Hijo>
     Valor ReglaComparacion(std::string_view operador, Hijo&& hijo);
-    template <class Verdad>
-    Valor ReglaConjuncion(bool esOr, std::size_t n, Verdad&& verdad);
+    // `partes`: a range; `verdad(parte)`: whether that part holds.
+    template <class Partes, class Verdad>
+    Valor ReglaConjuncion(bool esOr, Partes&& partes, Verdad&& verdad);
     template <class Hijo>
     Valor ReglaSuma(std::size_t n, Hijo&& hijo);
     template <class Hijo>

@@ -67,11 +67,11 @@ Valor TEvaluadorFormulas::ReglaComparacion(std::string_view operador, Hijo&& hij
     return Valor::Logico(operaciones::Comparar(izquierda, operador, derecha));
 }
 
-template <class Verdad>
-Valor TEvaluadorFormulas::ReglaConjuncion(bool esOr, std::size_t n, Verdad&& verdad) {
+template <class Partes, class Verdad>
+Valor TEvaluadorFormulas::ReglaConjuncion(bool esOr, Partes&& partes, Verdad&& verdad) {
     // Stops at the first part that decides.
-    for (std::size_t k = 0; k < n; ++k) {
-        if (verdad(k) == esOr) return Valor::Logico(esOr);
+    for (auto&& parte : partes) {
+        if (verdad(parte) == esOr) return Valor::Logico(esOr);
     }
     return Valor::Logico(!esOr);
 }
