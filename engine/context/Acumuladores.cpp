@@ -8,6 +8,7 @@
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
 #include "context/internal/PlanRuntime.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
@@ -21,16 +22,7 @@ using IE = IEvaluador::Operacion;
 
 bool EsVerdadero(const Valor& v) { return v.EsLogico() && v.ComoLogico(); }
 
-const Valor& EntradaDe(const Valor& registro, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = registro.EsHash() ? registro.ComoHash().Buscar(clave) : nullptr;
-    return v ? *v : kNil;
-}
-
-bool TipoEs(const Valor& plan, std::string_view tipo) {
-    const Valor& t = EntradaDe(plan, "tipo");
-    return t.EsTexto() && t.ComoTexto() == tipo;
-}
+bool EsCondicional(const Valor& plan) { return registros::NodoDe(plan) == registros::Nodo::Si; }
 
 // Canonical text of a plan node: every value is written with its kind and,
 // for texts and containers, its length, so equal trees give equal texts and
@@ -211,18 +203,18 @@ void TContextoEjecucion::PrepareAccumulatorRuntimePlans() {
             plan = *enCache;
         } else {
             if (ofrece(IE::CompileFormulaPlan)) plan = oEvaluador->CompileFormulaPlan(formula);
-            if (plan.EsHash() && TipoEs(plan, "if")) {
+            if (plan.EsHash() && EsCondicional(plan)) {
                 std::string clave;
-                EscribirCanonico(EntradaDe(plan, "condition"), clave);
+                EscribirCanonico(registros::Campo(plan, "condition"), clave);
                 plan.ComoHash().Asignar("_conditionKey", Valor::Texto(clave));
             }
             hAccumulatorFormulaPlans->Asignar(formula, plan.EsHash() ? plan : Valor::Logico(false));
         }
 
         const bool planUsable = plan.EsHash() && ofrece(IE::EvaluateFormulaPlan);
-        const bool condicional = planUsable && TipoEs(plan, "if");
+        const bool condicional = planUsable && EsCondicional(plan);
         Valor claveCondicion = Valor::Texto("");
-        if (condicional) claveCondicion = contexto::ComoValorTexto(EntradaDe(plan, "_conditionKey"));
+        if (condicional) claveCondicion = contexto::ComoValorTexto(registros::Campo(plan, "_conditionKey"));
         Valor simple;
         if (condicional && ofrece(IE::CompileSimpleAccumulatorPlan)) {
             simple = oEvaluador->CompileSimpleAccumulatorPlan(plan);
@@ -300,10 +292,10 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
                 if (enCache) {
                     cumple = *enCache;
                 } else {
-                    cumple = VerdadCondicion(oEvaluador->EvaluateFormulaPlan(EntradaDe(plan, "condition"), variables));
+                    cumple = VerdadCondicion(oEvaluador->EvaluateFormulaPlan(registros::Campo(plan, "condition"), variables));
                     if (compartible) condiciones.Guardar(clave, cumple);
                 }
-                monto = oEvaluador->EvaluateFormulaPlan(EntradaDe(plan, cumple ? "true" : "false"), variables);
+                monto = oEvaluador->EvaluateFormulaPlan(registros::Campo(plan, cumple ? "true" : "false"), variables);
             } else {
                 monto = oEvaluador->EvaluateFormulaPlan(plan, variables);
             }

@@ -10,6 +10,7 @@
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin::diagnostico::detalle {
 
@@ -53,7 +54,7 @@ bool Cumple(TFuncFormulas& b, Requisito r, const Valor& v) {
         case Requisito::FechaSerial: return esFecha(b.FechaDesdeTextoSerial(Valor::Texto(ValorAString(v))));
         case Requisito::Hora: {
             const Valor h = b.Hour(v);
-            return !(h.EsTexto() && h.ComoTexto().rfind("[Funcion", 0) == 0);
+            return !(h.EsTexto() && errores::EsFuncionNoValida(h.ComoTexto()));
         }
         case Requisito::NoNil: return !v.EsNil();
     }
@@ -129,7 +130,7 @@ Abstracto Recorrido::Si(std::string_view t, const escaner::Corte& c) {
     if (c.partes.size() != 3) {
         Informar(nombre, Severidad::Error, "E-ARGS",
                  std::string(nombre) + " takes 3 arguments (condition, if true, if false), here " +
-                     std::to_string(c.partes.size()) + ": the engine gives [Formula IIf no valida: " + Cita(t) + "]");
+                     std::to_string(c.partes.size()) + ": the engine gives " + errores::IIfNoValida(Cita(t)));
         r.falla = true;
         return r;
     }
@@ -162,7 +163,7 @@ Abstracto Recorrido::Motor(const escaner::Corte& c, std::string_view clave) {
             }
         }
         Informar(nombre, Severidad::Error, "E-FUNC",
-                 m + ": the engine gives [Funcion no implementada: " + Cita(clave) + "]");
+                 m + ": the engine gives " + errores::FuncionNoImplementada(Cita(clave)));
         r.falla = true;
         return r;
     }
@@ -210,7 +211,7 @@ Abstracto Recorrido::Biblioteca(const escaner::Corte& c, const std::string& nomb
             m += " (did you mean '" + parecido + "'?)";
         }
         Informar(escrito, Severidad::Error, "E-FUNC",
-                 m + ": the engine gives [Funcion no implementada: " + Cita(nombre) + "]");
+                 m + ": the engine gives " + errores::FuncionNoImplementada(Cita(nombre)));
         r.falla = true;
         r.constante = false;
         return r;

@@ -6,6 +6,7 @@
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin::diagnostico::detalle {
 
@@ -234,11 +235,11 @@ Abstracto Recorrido::Aritmetica(std::string_view t, const escaner::Corte& c) {
             m += ": " + Citado(culpable->texto) + " is " + std::string(NombreClase(culpable->clase));
             if (op == '-' && EsFecha(otro.clase)) m += "; to go back in days use AddDays(date, -n)";
             Informar(culpable->texto, Severidad::Error, "E-TYPE",
-                     m + "; the engine gives [Expresion no valida: " + Cita(o.texto) + "]");
+                     m + "; the engine gives " + errores::OperandoNoValido(Cita(o.texto)));
             r.falla = true;
             return r;
         }
-        if (incierto(o) || (primero && incierto(previo))) r.puedeFallar = "[Expresion no valida: " + Cita(o.texto) + "]";
+        if (incierto(o) || (primero && incierto(previo))) r.puedeFallar = errores::OperandoNoValido(Cita(o.texto));
         if (op == '/' && o.conValor && ovrin::EsNumerico(o.valor) &&
             TextoANumero(ValorAString(o.valor)).ComoDoble() == 0) {
             Informar(o.texto, Severidad::Aviso, "W-DIV0", "dividing by 0: the engine gives 0");
@@ -250,7 +251,7 @@ Abstracto Recorrido::Aritmetica(std::string_view t, const escaner::Corte& c) {
 // --- Unreadable pieces ----------------------------------------------------------------------------
 
 void Recorrido::OperandoInvalido(std::string_view t) {
-    const std::string cola = ": the engine gives [Expresion no valida: " + Cita(t) + "]";
+    const std::string cola = ": the engine gives " + errores::OperandoNoValido(Cita(t));
     const std::size_t base = Desde(t);
     char comilla = 0;
     std::size_t abre = 0, sobrante = std::string_view::npos;

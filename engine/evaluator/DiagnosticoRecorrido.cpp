@@ -8,6 +8,7 @@
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
+#include "values/Errores.h"
 
 namespace ovrin::diagnostico::detalle {
 
@@ -289,24 +290,23 @@ Abstracto Recorrido::Nombre(std::string_view t) {
         if (nombres_.Conoce(var)) return a;
         if (!nombres_.SonCompletos()) return a;
         Informar(t, Severidad::Error, "E-VAR",
-                 "no user variable or accumulator named " + Citado(resto) + ": the engine gives [Expresion no valida: " +
-                     Cita(t) + "]");
+                 "no user variable or accumulator named " + Citado(resto) + ": the engine gives " +
+                     errores::OperandoNoValido(Cita(t)));
         a.falla = true;
         return a;
     }
     if (escaner::EsIdentificador(t)) {
         if (EmpiezaExacto(clave, "QZ.COLOR.")) {
             Informar(t, Severidad::Error, "E-CONST",
-                     "the engine has no colour " + Citado(t) + ": it gives [Constante QZ.Color no soportada: " + Cita(t) +
-                         "]");
+                     "the engine has no colour " + Citado(t) + ": it gives " + errores::ColorNoSoportado(Cita(t)));
             a.falla = true;
             return a;
         }
         if (const Nombres::Ausencia* ausente = nombres_.FueraDeAlcance(t)) {
             Condicional cond(*this, ausente->aVeces);
             Informar(t, Severidad::Error, "E-VAR",
-                     Citado(t) + " has no value here: " + ausente->motivo + ": the engine gives [Variable no encontrada: " +
-                         Cita(t) + "]");
+                     Citado(t) + " has no value here: " + ausente->motivo + ": the engine gives " +
+                         errores::VariableNoEncontrada(Cita(t)));
             a.falla = !ausente->aVeces;
             return a;
         }
@@ -314,15 +314,15 @@ Abstracto Recorrido::Nombre(std::string_view t) {
         if (usuario && usuario->clases.count(clave)) {
             Informar(t, Severidad::Error, "E-VAR",
                      Citado(t) + " has no value yet here: user variables get their values in order and this one "
-                     "comes later (VAR." + Cita(t) + " evaluates its formula): the engine gives [Variable no encontrada: " +
-                         Cita(t) + "]");
+                     "comes later (VAR." + Cita(t) + " evaluates its formula): the engine gives " +
+                         errores::VariableNoEncontrada(Cita(t)));
             a.falla = true;
             return a;
         }
         std::string m = "unknown name " + Citado(t);
         const std::string parecido = nombres_.Parecido(t);
         if (!parecido.empty()) m += " (did you mean '" + parecido + "'?)";
-        Informar(t, Severidad::Error, "E-VAR", m + ": the engine gives [Variable no encontrada: " + Cita(t) + "]");
+        Informar(t, Severidad::Error, "E-VAR", m + ": the engine gives " + errores::VariableNoEncontrada(Cita(t)));
         a.falla = true;
         return a;
     }

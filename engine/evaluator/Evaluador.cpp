@@ -7,9 +7,12 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -92,11 +95,6 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(Ref<TFuncFormulas> bibli
     return *this;
 }
 
-TEvaluadorFormulas& TEvaluadorFormulas::SetFuncFormulas(const Valor& biblioteca) {
-    TFuncFormulas* f = biblioteca.ObjetoComo<TFuncFormulas>();
-    return SetFuncFormulas(f ? Ref<TFuncFormulas>(f) : Ref<TFuncFormulas>());
-}
-
 // --- Entries ------------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) {
@@ -108,7 +106,7 @@ Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& vari
     if (PorVigilar()) return EvaluarFormulaVigilada(formula, variables);
     try {
         std::string almacen;
-        return EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+        return EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }
@@ -117,7 +115,7 @@ Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& vari
 Valor TEvaluadorFormulas::MemoriaAgotada() {
     // The value being built has been freed by now: the formula fails with an
     // error value and the evaluator, and whoever called it, go on.
-    return ErrorTexto("[Limite de evaluacion excedido: memoria agotada]");
+    return ErrorTexto(errores::LimiteExcedido("memoria agotada"));
 }
 
 Valor TEvaluadorFormulas::ResolverTexto(const Valor& formula, const Valor& variables) {
@@ -137,21 +135,13 @@ TEvaluadorFormulas& TEvaluadorFormulas::ResetLastError() {
     return *this;
 }
 
-Valor TEvaluadorFormulas::ErrorValue(const Valor& mensaje) {
-    cLastError = ovrin::ValorAString(mensaje);
-    return Valor::Texto(cLastError);
-}
-
 Valor TEvaluadorFormulas::ErrorTexto(std::string mensaje) {
     cLastError = std::move(mensaje);
     return Valor::Texto(cLastError);
 }
 
 Valor TEvaluadorFormulas::ErrorExpresion(std::string_view operando) {
-    std::string m;
-    m.reserve(operando.size() + 24);
-    m.append("[Expresion no valida: ").append(operando).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(errores::OperandoNoValido(operando));
 }
 
 Valor TEvaluadorFormulas::ValorATexto(const Valor& valor) {
@@ -179,115 +169,63 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     return EvaluarClasificado(t, registro.ComoHash(), variables);
 }
 
-namespace {
-
-enum class TipoAnalisis { Literal, Not, Or, And, Comparacion, Suma, Aritmetica, Funcion, Argumento };
-
-TipoAnalisis TipoDe(const ValorHash& registro) {
-    const Valor* t = registro.Buscar("tipo");
-    std::string_view s = (t && t->EsTexto()) ? t->ComoTexto() : std::string_view();
-    if (s == "literal") return TipoAnalisis::Literal;
-    if (s == "not") return TipoAnalisis::Not;
-    if (s == "or") return TipoAnalisis::Or;
-    if (s == "and") return TipoAnalisis::And;
-    if (s == "comparacion") return TipoAnalisis::Comparacion;
-    if (s == "suma") return TipoAnalisis::Suma;
-    if (s == "aritmetica") return TipoAnalisis::Aritmetica;
-    if (s == "funcion") return TipoAnalisis::Funcion;
-    return TipoAnalisis::Argumento;
-}
-
-const Valor& Campo(const ValorHash& registro, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = registro.Buscar(clave);
-    return v ? *v : kNil;
-}
-
-std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
-
-const ValorArray* ArrayDe(const Valor& v) { return v.EsArray() ? &v.ComoArray() : nullptr; }
-
-}  // namespace
+using registros::ArrayDe;
+using registros::Campo;
+using registros::TextoDe;
 
 Valor TEvaluadorFormulas::EvaluarClasificado(std::string_view texto, const ValorHash& registro,
                                              const Valor& variables) {
-    switch (TipoDe(registro)) {
-        case TipoAnalisis::Literal:
-        case TipoAnalisis::Argumento: return ResolverOperando(texto, variables);
-        case TipoAnalisis::Not:
-            return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
-        case TipoAnalisis::Or:
-        case TipoAnalisis::And: {
-            const bool esOr = TipoDe(registro) == TipoAnalisis::Or;
-            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
-                for (const Valor& p : partes->Elementos()) {
-                    const bool cumple = CumpleVista(TextoDe(p), variables);
-                    if (esOr && cumple) return Valor::Logico(true);
-                    if (!esOr && !cumple) return Valor::Logico(false);
-                }
-            }
-            return Valor::Logico(!esOr);
-        }
-        case TipoAnalisis::Comparacion: {
-            Valor izquierda = EvaluarVista(TextoDe(Campo(registro, "left")), variables);
-            Valor derecha = EvaluarVista(TextoDe(Campo(registro, "right")), variables);
-            return Valor::Logico(
-                operaciones::Comparar(izquierda, TextoDe(Campo(registro, "operator")), derecha));
-        }
-        case TipoAnalisis::Suma: {
-            std::vector<Valor> valores;
-            if (const ValorArray* partes = ArrayDe(Campo(registro, "partes"))) {
-                valores.reserve(partes->Tamano());
-                for (const Valor& p : partes->Elementos()) valores.push_back(EvaluarVista(TextoDe(p), variables));
-            }
-            return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
-        }
-        case TipoAnalisis::Aritmetica: {
-            const ValorArray* pares = ArrayDe(Campo(registro, "partes"));
-            if (!pares) return ErrorTexto("[Expresion no valida]");
-            return EvaluarAritmetica(*pares, variables);
-        }
-        case TipoAnalisis::Funcion: return EvaluarFuncion(texto, registro, variables);
+    using registros::Clase;
+    // A record of no known kind is read as a single operand.
+    const Clase clase = registros::ClaseDe(registro).value_or(Clase::Argumento);
+    static const std::vector<Valor> kNinguna;
+    const ValorArray* lista = ArrayDe(Campo(registro, "partes"));
+    const std::vector<Valor>& partes = lista ? lista->Elementos() : kNinguna;
+    auto parte = [&](std::size_t k) { return EvaluarVista(TextoDe(partes[k]), variables); };
+    switch (clase) {
+        case Clase::Literal:
+        case Clase::Argumento: return ResolverOperando(texto, variables);
+        case Clase::Not: return Valor::Logico(!CumpleVista(TextoDe(Campo(registro, "expresion")), variables));
+        case Clase::Or:
+        case Clase::And:
+            return ReglaConjuncion(clase == Clase::Or, partes,
+                                   [&](const Valor& p) { return CumpleVista(TextoDe(p), variables); });
+        case Clase::Comparacion:
+            return ReglaComparacion(TextoDe(Campo(registro, "operator")), [&](std::size_t k) {
+                return EvaluarVista(TextoDe(Campo(registro, k == 0 ? "left" : "right")), variables);
+            });
+        case Clase::Suma: return ReglaSuma(partes.size(), parte);
+        case Clase::Aritmetica:
+            if (!lista) return ErrorTexto(errores::ExpresionNoValida());
+            return EvaluarAritmetica(*lista, variables);
+        case Clase::Funcion: return EvaluarFuncion(texto, registro, variables);
     }
     return Valor();
 }
 
 Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables) {
     const Valor& nombre = Campo(registro, "funcion");
-    const std::string_view clave = TextoDe(Campo(registro, "clave"));
     const ValorArray* argumentos = ArrayDe(Campo(registro, "argumentos"));
-    if (clave == "IF" || clave == "COND" || clave == "IIF") return IIfVista(texto, argumentos, variables);
+    if (registros::EsCondicional(TextoDe(Campo(registro, "clave")))) return IIfVista(texto, argumentos, variables);
     if (EsMotor(TextoDe(nombre))) return MotorVista(TextoDe(nombre), argumentos, variables);
-    std::vector<Valor> valores;
-    if (argumentos) {
-        valores.reserve(argumentos->Tamano());
-        for (const Valor& a : argumentos->Elementos()) {
-            std::string_view t = TextoDe(a);
-            valores.push_back(t.empty() ? Valor::Texto("") : EvaluarVista(t, variables));
-        }
-    }
-    return LlamarBiblioteca(nombre, valores);
+    const std::size_t n = argumentos ? argumentos->Tamano() : 0;
+    return ReglaLlamada(nombre, -1, n, [&](std::size_t k) {
+        // An empty argument is the empty text, not an evaluation.
+        const std::string_view t = TextoDe(argumentos->Elementos()[k]);
+        return t.empty() ? Valor::Texto("") : EvaluarVista(t, variables);
+    });
 }
 
-Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores) {
-    if (!oFuncFormulas) {
-        std::string m("[Funcion no implementada: ");
-        m.append(TextoDe(nombre)).append("]");
-        return ErrorTexto(std::move(m));
-    }
+Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila) {
+    if (!oFuncFormulas) return ErrorTexto(errores::FuncionNoImplementada(TextoDe(nombre)));
     if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
-    Valor r = oFuncFormulas->Ejecutar(nombre, valores);
+    Valor r = fila >= 0 ? oFuncFormulas->EjecutarFila(fila, valores) : oFuncFormulas->Ejecutar(nombre, valores);
     if (vigilando_) r = Vigilar(std::move(r));
-    if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
+    if (r.EsTexto() && errores::EsFalloDeBiblioteca(r.ComoTexto())) cLastError.assign(r.ComoTexto());
     return r;
 }
 
 // --- Single operands -------------------------------------------------------------------
-
-Valor TEvaluadorFormulas::ResolverArgumentoFuncion(const Valor& texto, const Valor& variables) {
-    std::string almacen;
-    return ResolverOperando(ValorAStringVista(texto, almacen), variables.EsHash() ? variables : vacio_);
-}
 
 Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& variables) {
     std::string_view t = escaner::QuitarParentesis(texto);
@@ -314,41 +252,6 @@ Valor TEvaluadorFormulas::ResolverOperando(std::string_view texto, const Valor& 
     if (escaner::EsLlamada(t)) return EvaluarVista(t, variables);
     if (escaner::EsIdentificador(t)) return NoEncontrada(t);
     return ErrorExpresion(t);
-}
-
-// --- Helpers carried by the class ----------------------------------------------------------
-
-Valor TEvaluadorFormulas::ValorAString(const Valor& valor) { return Valor::Texto(ovrin::ValorAString(valor)); }
-
-bool TEvaluadorFormulas::EsNumerico(const Valor& valor) { return ovrin::EsNumerico(valor); }
-
-Valor TEvaluadorFormulas::ArgAt(const Valor& lista, const Valor& posicion, const Valor& defecto) {
-    if (!posicion.EsNumero()) return defecto;
-    return ovrin::ArgAt(lista, posicion.ComoEntero(), defecto);
-}
-
-bool TEvaluadorFormulas::HashHasKey(const Valor& contenedor, const Valor& clave) {
-    return ovrin::HashHasKey(contenedor, clave);
-}
-
-Valor TEvaluadorFormulas::HashGet(const Valor& contenedor, const Valor& clave, const Valor& defecto) {
-    return ovrin::HashGet(contenedor, clave, defecto);
-}
-
-Valor TEvaluadorFormulas::HashMerge(const Valor& base, const Valor& overlay) { return ovrin::HashMerge(base, overlay); }
-
-Valor TEvaluadorFormulas::HashMergeVariables(const Valor& base, const Valor& overlay) {
-    return ovrin::HashMergeVariables(base, overlay);
-}
-
-bool TEvaluadorFormulas::StartsWith(const Valor& texto, const Valor& prefijo) {
-    std::string a, b;
-    return ovrin::StartsWith(ValorAStringVista(texto, a), ValorAStringVista(prefijo, b));
-}
-
-bool TEvaluadorFormulas::EndsWith(const Valor& texto, const Valor& sufijo) {
-    std::string a, b;
-    return ovrin::EndsWith(ValorAStringVista(texto, a), ValorAStringVista(sufijo, b));
 }
 
 }  // namespace ovrin

@@ -6,9 +6,11 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Motor.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Reglas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -120,18 +122,6 @@ bool TEvaluadorFormulas::EsMotor(std::string_view nombre) const {
     return false;
 }
 
-bool TEvaluadorFormulas::EsFuncionInternaMotor(const Valor& nombre) {
-    std::string almacen;
-    return EsMotor(ValorAStringVista(nombre, almacen));
-}
-
-Valor TEvaluadorFormulas::ResolverFuncionInternaMotor(const Valor& nombre, const Valor& argumentos,
-                                                      const Valor& variables) {
-    std::string almacen;
-    return MotorVista(ValorAStringVista(nombre, almacen), argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
-                      variables.EsHash() ? variables : vacio_);
-}
-
 namespace {
 
 const Valor* LeerSinCaja(const ValorHash& h, std::string_view clave) {
@@ -220,39 +210,23 @@ Valor TEvaluadorFormulas::MotorVista(std::string_view nombre, const ValorArray* 
     if (clave == "PREVIOUS") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroAnterior"));
     if (clave == "NEXT") return RegistroRelativoVista(primero, variables, EntradaDeEstado("hRegistroSiguiente"));
     if (clave == "GROUPCHANGED") return Valor::Logico(GrupoCambiado(primero, variables, indice()));
-    std::string m("[Funcion no implementada: ");
-    m.append(nombre).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(errores::FuncionNoImplementada(nombre));
 }
 
 // --- Pagination by key -------------------------------------------------------------
-
-Valor TEvaluadorFormulas::ResolverClavePaginacion(const Valor& clave, const Valor& variables) {
-    std::string almacen;
-    return Valor::Texto(ClaveVista(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
-}
 
 std::string TEvaluadorFormulas::ClaveVista(std::string_view formula, const Valor& variables) {
     std::string_view t = escaner::Recortar(formula);
     if (t.empty()) return {};
     Valor r = EvaluarVista(t, variables);
-    static constexpr std::string_view kNoEncontrada = "[Variable no encontrada: ";
-    if (r.EsTexto()) {
-        std::string_view e = r.ComoTexto();
-        if (e.size() > kNoEncontrada.size() && ovrin::StartsWith(e, kNoEncontrada) && e.back() == ']') {
-            // An unknown bare name falls back to the user variable of that name.
-            std::string nombre("VAR.");
-            nombre.append(e.substr(kNoEncontrada.size(), e.size() - kNoEncontrada.size() - 1));
-            if (HashBuscar(variables, nombre)) r = VariableVista(nombre, variables);
-        }
+    if (r.EsTexto() && errores::EsVariableNoEncontrada(r.ComoTexto())) {
+        // An unknown bare name falls back to the user variable of that name.
+        std::string nombre("VAR.");
+        nombre.append(errores::Sujeto(errores::Tipo::VariableNoEncontrada, r.ComoTexto()));
+        if (HashBuscar(variables, nombre)) r = VariableVista(nombre, variables);
     }
     if (r.EsLogico()) return r.ComoLogico() ? "true" : "false";
     return ovrin::ValorAString(r);
-}
-
-Valor TEvaluadorFormulas::PaginasPorClave(const Valor& clave) {
-    std::string almacen;
-    return PaginasVista(ValorAStringVista(clave, almacen));
 }
 
 Valor TEvaluadorFormulas::PaginasVista(std::string_view clave) {
@@ -289,23 +263,7 @@ std::int64_t TEvaluadorFormulas::TotalPaginasPorClave(std::string_view formula, 
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(lista.ComoArray().Tamano()));
 }
 
-Valor TEvaluadorFormulas::PageBy(const Valor& clave, const Valor& variables) {
-    std::string almacen;
-    return Valor::Entero(PaginaPorClave(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
-}
-
-Valor TEvaluadorFormulas::TotalPagesBy(const Valor& clave, const Valor& variables) {
-    std::string almacen;
-    return Valor::Entero(
-        TotalPaginasPorClave(ValorAStringVista(clave, almacen), variables.EsHash() ? variables : vacio_));
-}
-
 // --- Sum over the detail records ------------------------------------------------------
-
-Valor TEvaluadorFormulas::Sum(const Valor& formula, const Valor& variables) {
-    std::string almacen;
-    return SumaVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
-}
 
 Valor TEvaluadorFormulas::SumaVista(std::string_view formula, const Valor& variables) {
     std::string_view t = escaner::Recortar(formula);
@@ -334,11 +292,6 @@ Valor TEvaluadorFormulas::SumaVista(std::string_view formula, const Valor& varia
 }
 
 // --- Project path and prompts ------------------------------------------------------------
-
-Valor TEvaluadorFormulas::ProjectPath(const Valor& argumentos, const Valor& variables) {
-    return RutaProyectoVista(argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
-                             variables.EsHash() ? variables : vacio_);
-}
 
 Valor TEvaluadorFormulas::RutaProyectoVista(const ValorArray* argumentos, const Valor& variables) {
     std::string almacen;
@@ -370,11 +323,6 @@ Valor TEvaluadorFormulas::RutaProyectoVista(const ValorArray* argumentos, const 
     return Valor::Texto(directorio + nombre);
 }
 
-Valor TEvaluadorFormulas::AskString(const Valor& argumentos, const Valor& variables) {
-    return PreguntaVista(argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
-                         variables.EsHash() ? variables : vacio_);
-}
-
 Valor TEvaluadorFormulas::PreguntaVista(const ValorArray* argumentos, const Valor& variables) {
     const std::size_t cuantos = argumentos ? argumentos->Tamano() : 0;
     auto argumento = [&](std::size_t i, std::string_view ausente) {
@@ -398,26 +346,12 @@ Valor TEvaluadorFormulas::PreguntaVista(const ValorArray* argumentos, const Valo
 
 // --- Neighbour records and group changes ------------------------------------------------
 
-Valor TEvaluadorFormulas::EvaluarExpresionRegistroRelativo(const Valor& formula, const Valor& variables,
-                                                           const Valor& registro) {
-    std::string almacen;
-    const Valor* r = &registro;
-    if (registro.EsTexto()) r = EntradaDeEstado(registro.ComoTexto());
-    return RegistroRelativoVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_, r);
-}
-
 Valor TEvaluadorFormulas::RegistroRelativoVista(std::string_view formula, const Valor& variables,
                                                 const Valor* registro) {
     std::string_view t = escaner::Recortar(formula);
     if (t.empty() || !registro || !registro->EsHash() || registro->ComoHash().Vacio()) return Valor();
     const Valor fusion = ovrin::HashMergeVariables(variables, *registro);
     return EvaluarVista(t, fusion);
-}
-
-Valor TEvaluadorFormulas::GroupChanged(const Valor& formula, const Valor& variables, const Valor& indice) {
-    std::string almacen;
-    const std::int64_t i = indice.EsNumero() ? ParteEntera(indice).ComoEntero() : NumeroDeEstado("nIndiceRegistro", -1);
-    return Valor::Logico(GrupoCambiado(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_, i));
 }
 
 bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& variables, std::int64_t indice) {
@@ -450,30 +384,12 @@ bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& va
 
 // --- IF, IIF, COND ---------------------------------------------------------------------
 
-Valor TEvaluadorFormulas::ResolverIf(const Valor& formula, const Valor& argumentos, const Valor& variables) {
-    return ResolverIIf(formula, argumentos, variables);
-}
-
-Valor TEvaluadorFormulas::ResolverIIf(const Valor& formula, const Valor& argumentos, const Valor& variables) {
-    std::string almacen;
-    return IIfVista(ValorAStringVista(formula, almacen), argumentos.EsArray() ? &argumentos.ComoArray() : nullptr,
-                    variables.EsHash() ? variables : vacio_);
-}
-
 Valor TEvaluadorFormulas::IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables) {
-    auto invalida = [&] {
-        std::string m("[Formula IIf no valida: ");
-        m.append(formula).append("]");
-        return ErrorTexto(std::move(m));
-    };
-    if (!argumentos || argumentos->Tamano() != 3) return invalida();
     std::string almacen;
-    auto texto = [&](std::size_t i) -> std::string_view {
-        return ValorAStringVista(argumentos->Elementos()[i], almacen);
-    };
-    const Motivo m = CondicionVista(texto(0), variables);
-    if (m == Motivo::NoValida) return invalida();
-    return EvaluarVista(texto(m == Motivo::Cumple ? 1 : 2), variables);
+    auto texto = [&](std::size_t i) { return ValorAStringVista(argumentos->Elementos()[i], almacen); };
+    return ReglaIIf(
+        formula, argumentos && argumentos->Tamano() == 3, [&] { return CondicionVista(texto(0), variables); },
+        [&](int rama) { return EvaluarVista(texto(1 + static_cast<std::size_t>(rama)), variables); });
 }
 
 }  // namespace ovrin

@@ -1,13 +1,15 @@
 // Native compiled forms of plans and classifications (see internal/Nativo.h).
 #include "evaluator/internal/Nativo.h"
 
-#include <array>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "values/Ayudantes.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -17,38 +19,9 @@ using nativo::Enlace;
 using nativo::Interpretado;
 using nativo::NodoPlan;
 
-namespace {
-
-const Valor& Campo(const ValorHash& h, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = h.Buscar(clave);
-    return v ? *v : kNil;
-}
-
-std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
-
-bool EsDeUsuario(std::string_view nombre) {
-    return nombre.size() >= 4 && (nombre.substr(0, 4) == "VAR." || nombre.substr(0, 4) == "SUM.");
-}
-
-// Argument values of a call, on the stack for the usual few.
-class Valores {
-public:
-    explicit Valores(std::size_t n) : n_(n) {
-        if (n > pila_.size()) monton_.resize(n);
-    }
-    Valor& operator[](std::size_t i) { return n_ > pila_.size() ? monton_[i] : pila_[i]; }
-    std::span<const Valor> Vista() const {
-        return n_ > pila_.size() ? std::span<const Valor>(monton_) : std::span<const Valor>(pila_.data(), n_);
-    }
-
-private:
-    std::size_t n_;
-    std::array<Valor, 6> pila_;
-    std::vector<Valor> monton_;
-};
-
-}  // namespace
+using registros::Campo;
+using registros::TextoDe;
+using TipoNodo = registros::Nodo;
 
 namespace prueba_interna {
 void UsarNativo(TEvaluadorFormulas& evaluador, bool si) {
@@ -101,9 +74,9 @@ NodoPlan* TEvaluadorFormulas::NodoNativo(const Valor& nodo) {
     nativo::Almacen& a = *nativo_;
     a.nodos.push_back(std::make_unique<NodoPlan>());
     NodoPlan* n = a.nodos.back().get();
-    if (!nodo.EsHash()) return n;  // Nada
+    n->clase = registros::NodoDe(nodo);
+    if (n->clase == TipoNodo::Nada) return n;
     const ValorHash& h = nodo.ComoHash();
-    const std::string_view tipo = TextoDe(Campo(h, "tipo"));
     auto hijosDe = [&](const Valor& lista) {
         if (!lista.EsArray()) return;
         for (const Valor& e : lista.ComoArray().Elementos()) n->hijos.push_back(NodoNativo(e));
@@ -113,38 +86,35 @@ NodoPlan* TEvaluadorFormulas::NodoNativo(const Valor& nodo) {
         n->valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
         n->texto = n->valor.ComoTexto();
     };
-    if (tipo == "value") {
-        n->clase = NodoPlan::Clase::Valor;
-        n->valor = Campo(h, "valor");
-    } else if (tipo == "variable") {
-        n->clase = NodoPlan::Clase::Variable;
-        texto(Campo(h, "nombre"));
-        n->usuario = EsDeUsuario(n->texto);
-    } else if (tipo == "comparison") {
-        n->clase = NodoPlan::Clase::Comparacion;
-        texto(Campo(h, "operator"));
-        n->hijos = {NodoNativo(Campo(h, "left")), NodoNativo(Campo(h, "right"))};
-    } else if (tipo == "not") {
-        n->clase = NodoPlan::Clase::Not;
-        n->hijos = {NodoNativo(Campo(h, "child"))};
-    } else if (tipo == "and" || tipo == "or" || tipo == "sum") {
-        n->clase = tipo == "and" ? NodoPlan::Clase::And : tipo == "or" ? NodoPlan::Clase::Or : NodoPlan::Clase::Suma;
-        hijosDe(Campo(h, "children"));
-    } else if (tipo == "if") {
-        n->clase = NodoPlan::Clase::Si;
-        n->hijos = {NodoNativo(Campo(h, "condition")), NodoNativo(Campo(h, "true")), NodoNativo(Campo(h, "false"))};
-    } else if (tipo == "engine_function") {
-        n->clase = NodoPlan::Clase::Motor;
-        texto(Campo(h, "name"));
-        const Valor& argumentos = Campo(h, "arguments");
-        n->argumentos = argumentos.EsArray() ? &argumentos.ComoArray() : nullptr;
-    } else if (tipo == "function") {
-        n->clase = NodoPlan::Clase::Funcion;
-        n->valor = Campo(h, "name");
-        n->fila = TFuncFormulas::BuscarFuncion(TextoDe(n->valor));
-        hijosDe(Campo(h, "children"));
-    } else {
-        n->clase = NodoPlan::Clase::Desconocido;
+    switch (n->clase) {
+        case TipoNodo::Valor: n->valor = Campo(h, "valor"); break;
+        case TipoNodo::Variable:
+            texto(Campo(h, "nombre"));
+            n->usuario = registros::EsNombreDeUsuario(n->texto);
+            break;
+        case TipoNodo::Comparacion:
+            texto(Campo(h, "operator"));
+            n->hijos = {NodoNativo(Campo(h, "left")), NodoNativo(Campo(h, "right"))};
+            break;
+        case TipoNodo::Not: n->hijos = {NodoNativo(Campo(h, "child"))}; break;
+        case TipoNodo::And:
+        case TipoNodo::Or:
+        case TipoNodo::Suma: hijosDe(Campo(h, "children")); break;
+        case TipoNodo::Si:
+            n->hijos = {NodoNativo(Campo(h, "condition")), NodoNativo(Campo(h, "true")), NodoNativo(Campo(h, "false"))};
+            break;
+        case TipoNodo::Motor: {
+            texto(Campo(h, "name"));
+            n->argumentos = registros::ArrayDe(Campo(h, "arguments"));
+            break;
+        }
+        case TipoNodo::Funcion:
+            n->valor = Campo(h, "name");
+            n->fila = TFuncFormulas::BuscarFuncion(TextoDe(n->valor));
+            hijosDe(Campo(h, "children"));
+            break;
+        case TipoNodo::Desconocido:
+        case TipoNodo::Nada: break;
     }
     return n;
 }
@@ -158,62 +128,34 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     return raiz;
 }
 
-Valor TEvaluadorFormulas::LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores) {
-    if (!oFuncFormulas || fila < 0) return LlamarBiblioteca(nombre, valores);
-    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
-    Valor r = oFuncFormulas->EjecutarFila(fila, valores);
-    if (vigilando_) r = Vigilar(std::move(r));
-    if (operaciones::EsFalloDeBiblioteca(r)) cLastError.assign(r.ComoTexto());
-    return r;
-}
-
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
-    if (n.clase == NodoPlan::Clase::Nada) return Valor();
+    if (n.clase == TipoNodo::Nada) return Valor();
     Nivel nivel(*this);
-    if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
     switch (n.clase) {
-        case NodoPlan::Clase::Valor: return n.valor;
-        case NodoPlan::Clase::Variable: {
+        case TipoNodo::Valor: return n.valor;
+        case TipoNodo::Variable: {
             const ValorHash& h = variables.ComoHash();
             const Valor* v = h.Buscar(n.texto);
             if (!v) v = h.BuscarSinCaja(n.texto);
             if (!v) return NoEncontrada(n.texto);
             return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
         }
-        case NodoPlan::Clase::Comparacion: {
-            Valor izquierda = EvaluarNativo(*n.hijos[0], variables);
-            Valor derecha = EvaluarNativo(*n.hijos[1], variables);
-            return Valor::Logico(operaciones::Comparar(izquierda, n.texto, derecha));
-        }
-        case NodoPlan::Clase::And:
-            for (const NodoPlan* h : n.hijos) {
-                if (!operaciones::Veraz(EvaluarNativo(*h, variables))) return Valor::Logico(false);
-            }
-            return Valor::Logico(true);
-        case NodoPlan::Clase::Or:
-            for (const NodoPlan* h : n.hijos) {
-                if (operaciones::Veraz(EvaluarNativo(*h, variables))) return Valor::Logico(true);
-            }
-            return Valor::Logico(false);
-        case NodoPlan::Clase::Not: return Valor::Logico(!operaciones::Veraz(EvaluarNativo(*n.hijos[0], variables)));
-        case NodoPlan::Clase::Suma: {
-            Valores valores(n.hijos.size());
-            for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
-        }
-        case NodoPlan::Clase::Si: {
-            const bool verdad = operaciones::Veraz(EvaluarNativo(*n.hijos[0], variables));
-            return EvaluarNativo(*n.hijos[verdad ? 1 : 2], variables);
-        }
-        case NodoPlan::Clase::Motor: return MotorVista(n.texto, n.argumentos, variables);
-        case NodoPlan::Clase::Funcion: {
-            Valores valores(n.hijos.size());
-            for (std::size_t i = 0; i < n.hijos.size(); ++i) valores[i] = EvaluarNativo(*n.hijos[i], variables);
-            return LlamarFila(n.valor, n.fila, valores.Vista());
-        }
-        case NodoPlan::Clase::Desconocido:
-        case NodoPlan::Clase::Nada: break;
+        case TipoNodo::Comparacion: return ReglaComparacion(n.texto, hijo);
+        case TipoNodo::And:
+        case TipoNodo::Or:
+            return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos, [&](const NodoPlan* h) {
+                return operaciones::Veraz(EvaluarNativo(*h, variables));
+            });
+        case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(hijo(0)));
+        case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
+        case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
+        case TipoNodo::Motor: return MotorVista(n.texto, n.argumentos, variables);
+        case TipoNodo::Funcion: return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+        case TipoNodo::Desconocido:
+        case TipoNodo::Nada: break;
     }
     return Valor();
 }
@@ -227,11 +169,7 @@ Enlace EnlaceA(const Valor& texto) { return Enlace{TextoDe(texto), {}, nullptr, 
 Condicion CondicionDe(const Valor& texto) {
     Condicion c;
     const std::string_view t = escaner::Recortar(TextoDe(texto));
-    if (t.empty()) {
-        c.fija = true;
-    } else {
-        c.fija = operaciones::PalabraDeVerdad(t);
-    }
+    c.fija = reglas::CondicionFija(t);
     c.enlace = Enlace{t, {}, nullptr, false};
     return c;
 }
@@ -242,30 +180,32 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     auto i = std::make_unique<Interpretado>();
     i->registro = Clasificar(c.texto.ComoTexto());
     const ValorHash& r = i->registro.ComoHash();
-    const std::string_view tipo = TextoDe(Campo(r, "tipo"));
     auto partes = [&](std::string_view clave) -> const std::vector<Valor>* {
         const Valor& v = Campo(r, clave);
         return v.EsArray() ? &v.ComoArray().Elementos() : nullptr;
     };
     using C = Interpretado::Clase;
-    if (tipo == "not") {
+    using registros::Clase;
+    // A record of no known kind is read as a single operand.
+    const Clase clase = registros::ClaseDe(r).value_or(Clase::Argumento);
+    if (clase == Clase::Not) {
         i->clase = C::Not;
         i->condiciones.push_back(CondicionDe(Campo(r, "expresion")));
-    } else if (tipo == "or" || tipo == "and") {
-        i->clase = tipo == "or" ? C::Or : C::And;
+    } else if (clase == Clase::Or || clase == Clase::And) {
+        i->clase = clase == Clase::Or ? C::Or : C::And;
         if (auto p = partes("partes")) {
             for (const Valor& e : *p) i->condiciones.push_back(CondicionDe(e));
         }
-    } else if (tipo == "comparacion") {
+    } else if (clase == Clase::Comparacion) {
         i->clase = C::Comparacion;
         i->enlaces = {EnlaceA(Campo(r, "left")), EnlaceA(Campo(r, "right"))};
         i->operador = TextoDe(Campo(r, "operator"));
-    } else if (tipo == "suma") {
+    } else if (clase == Clase::Suma) {
         i->clase = C::Suma;
         if (auto p = partes("partes")) {
             for (const Valor& e : *p) i->enlaces.push_back(EnlaceA(e));
         }
-    } else if (tipo == "aritmetica") {
+    } else if (clase == Clase::Aritmetica) {
         i->clase = C::Aritmetica;
         if (auto p = partes("partes")) {
             for (const Valor& par : *p) {
@@ -275,19 +215,15 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
                 const Valor& operador = (e && e->size() >= 2) ? (*e)[1] : kNil;
                 i->enlaces.push_back(EnlaceA(operando));
                 i->operandos.push_back(TextoDe(operando));
-                const std::string_view op = TextoDe(operador);
-                // '-', '*' or '/'; 'x' stands for any other operator text.
-                i->operadores.push_back(op.size() == 1 && (op[0] == '-' || op[0] == '*' || op[0] == '/') ? op[0]
-                                                                                                           : 'x');
+                i->operadores.push_back(reglas::OperadorAritmetico(TextoDe(operador)));
             }
         }
         i->aridadValida = partes("partes") != nullptr;
-    } else if (tipo == "funcion") {
-        const std::string_view clave = TextoDe(Campo(r, "clave"));
+    } else if (clase == Clase::Funcion) {
         const Valor& argumentos = Campo(r, "argumentos");
         const std::vector<Valor>* args = argumentos.EsArray() ? &argumentos.ComoArray().Elementos() : nullptr;
         i->nombre = Campo(r, "funcion");
-        if (clave == "IF" || clave == "COND" || clave == "IIF") {
+        if (registros::EsCondicional(TextoDe(Campo(r, "clave")))) {
             i->clase = C::Si;
             i->aridadValida = args && args->size() == 3;
             if (i->aridadValida) {
@@ -327,86 +263,39 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
 
 TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valor& variables) {
     if (c.fija) return *c.fija ? Motivo::Cumple : Motivo::Falsa;
-    Valor r = EvaluarEnlace(c.enlace, variables);
-    if (r.EsTexto() && r.ComoTexto().find('[') != std::string_view::npos) return Motivo::NoValida;
-    return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
+    return MotivoDeValor(EvaluarEnlace(c.enlace, variables));
 }
 
 Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variables) {
     if (Agotado()) return Agotamiento();
     Interpretado& i = *c.interpretado;
+    auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
+    auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
     using C = Interpretado::Clase;
     switch (i.clase) {
         case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
-        case C::Not: return Valor::Logico(MotivoDe(i.condiciones[0], variables) != Motivo::Cumple);
+        case C::Not: return Valor::Logico(!cumple(i.condiciones[0]));
         case C::Or:
-            for (Condicion& k : i.condiciones) {
-                if (MotivoDe(k, variables) == Motivo::Cumple) return Valor::Logico(true);
-            }
-            return Valor::Logico(false);
-        case C::And:
-            for (Condicion& k : i.condiciones) {
-                if (MotivoDe(k, variables) != Motivo::Cumple) return Valor::Logico(false);
-            }
-            return Valor::Logico(true);
-        case C::Comparacion: {
-            Valor izquierda = EvaluarEnlace(i.enlaces[0], variables);
-            Valor derecha = EvaluarEnlace(i.enlaces[1], variables);
-            return Valor::Logico(operaciones::Comparar(izquierda, i.operador, derecha));
-        }
-        case C::Suma: {
-            Valores valores(i.enlaces.size());
-            for (std::size_t k = 0; k < i.enlaces.size(); ++k) valores[k] = EvaluarEnlace(i.enlaces[k], variables);
-            return vigilando_ ? SumarVigilado(valores.Vista()) : operaciones::AplicarSuma(valores.Vista());
-        }
-        case C::Aritmetica: return AritmeticaNativa(i, variables);
-        case C::Si: {
-            if (i.aridadValida) {
-                const Motivo m = MotivoDe(i.condiciones[0], variables);
-                if (m != Motivo::NoValida) return EvaluarEnlace(i.enlaces[m == Motivo::Cumple ? 0 : 1], variables);
-            }
-            std::string m("[Formula IIf no valida: ");
-            m.append(c.texto.ComoTexto()).append("]");
-            return ErrorTexto(std::move(m));
-        }
+        case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones, cumple);
+        case C::Comparacion: return ReglaComparacion(i.operador, enlace);
+        case C::Suma: return ReglaSuma(i.enlaces.size(), enlace);
+        case C::Aritmetica:
+            if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
+            return ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
+                return PiezaAritmetica{enlace(k), i.operadores[k], i.operandos[k]};
+            });
+        case C::Si:
+            return ReglaIIf(
+                c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(i.condiciones[0], variables); },
+                [&](int rama) { return enlace(static_cast<std::size_t>(rama)); });
         case C::Motor: return MotorVista(TextoDe(i.nombre), i.argumentos, variables);
-        case C::Funcion: {
-            Valores valores(i.enlaces.size());
-            for (std::size_t k = 0; k < i.enlaces.size(); ++k) {
-                valores[k] = i.vacios[k] ? Valor::Texto("") : EvaluarEnlace(i.enlaces[k], variables);
-            }
-            return LlamarFila(i.nombre, i.fila, valores.Vista());
-        }
+        case C::Funcion:
+            return ReglaLlamada(i.nombre, i.fila, i.enlaces.size(), [&](std::size_t k) {
+                // An empty argument is the empty text, not an evaluation.
+                return i.vacios[k] ? Valor::Texto("") : enlace(k);
+            });
     }
     return Valor();
-}
-
-Valor TEvaluadorFormulas::AritmeticaNativa(Interpretado& i, const Valor& variables) {
-    if (!i.aridadValida) return ErrorTexto("[Expresion no valida]");
-    Valor acumulado;
-    bool hay = false;
-    for (std::size_t k = 0; k < i.enlaces.size(); ++k) {
-        Valor valor = EvaluarEnlace(i.enlaces[k], variables);
-        if (!hay) {
-            acumulado = std::move(valor);
-            hay = true;
-            continue;
-        }
-        const char op = i.operadores[k];
-        const bool numericos = ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor);
-        if (op == '-' && !numericos) {
-            if (!oFuncFormulas) return ErrorExpresion(i.operandos[k]);
-            Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
-            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(i.operandos[k]);
-            acumulado = std::move(dias);
-            continue;
-        }
-        if (!numericos) return ErrorExpresion(i.operandos[k]);
-        acumulado = op == 'x' ? operaciones::Releer(acumulado)
-                              : operaciones::Operar(operaciones::Releer(acumulado), op, operaciones::Releer(valor));
-    }
-    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto("[Expresion no valida]");
-    return operaciones::Integral(acumulado);
 }
 
 // --- Entry from the pipeline ------------------------------------------------------------------

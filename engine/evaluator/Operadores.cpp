@@ -8,10 +8,13 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 #include "values/ErrorOvrin.h"
+#include "values/Errores.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
 #include "values/internal/Cifras.h"
@@ -270,84 +273,30 @@ bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& de
     return CompararMismaForma(izquierda, operador, derecha);
 }
 
-bool EsFalloDeBiblioteca(const Valor& v) noexcept {
-    if (!v.EsTexto()) return false;
-    std::string_view t = v.ComoTexto();
-    static constexpr std::string_view kPrefijo = "[funcion ";
-    if (t.size() < kPrefijo.size() + 1 || t.back() != ']') return false;
-    for (std::size_t i = 0; i < kPrefijo.size(); ++i) {
-        char c = t[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPrefijo[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace operaciones
 
 // --- Arithmetic ---------------------------------------------------------------------
 
-Valor TEvaluadorFormulas::EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables) {
-    if (!partes.EsArray()) return ErrorTexto("[Expresion no valida]");
-    return EvaluarAritmetica(partes.ComoArray(), variables.EsHash() ? variables : vacio_);
-}
-
 Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor& variables) {
-    Valor acumulado;
-    bool hay = false;
-    std::string almacen;
-    for (const Valor& par : pares.Elementos()) {
+    const std::vector<Valor>& elementos = pares.Elementos();
+    return ReglaAritmetica(elementos.size(), [&](std::size_t k) {
         static const Valor kNil;
+        const Valor& par = elementos[k];
         const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-        const Valor& operandoV = (e && e->size() >= 1) ? (*e)[0] : kNil;
+        const std::string_view operando = registros::TextoDe((e && e->size() >= 1) ? (*e)[0] : kNil);
         const Valor& operadorV = (e && e->size() >= 2) ? (*e)[1] : kNil;
-        std::string_view operando = operandoV.EsTexto() ? operandoV.ComoTexto() : std::string_view();
-        Valor valor = EvaluarVista(operando, variables);
-        if (!hay) {
-            acumulado = std::move(valor);
-            hay = true;
-            continue;
-        }
-        std::string_view op = ValorAStringVista(operadorV, almacen);
-        const bool numericos = ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor);
-        if (op == "-" && !numericos) {
-            // Not two numbers: a difference of dates, in days.
-            if (!oFuncFormulas) return ErrorExpresion(operando);
-            Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
-            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(operando);
-            acumulado = std::move(dias);
-            continue;
-        }
-        if (!numericos) return ErrorExpresion(operando);
-        const char c = op.size() == 1 ? op.front() : '\0';
-        acumulado = (c == '-' || c == '*' || c == '/') ? operaciones::Operar(operaciones::Releer(acumulado), c,
-                                                                              operaciones::Releer(valor))
-                                                       : operaciones::Releer(acumulado);
-    }
-    if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto("[Expresion no valida]");
-    return operaciones::Integral(acumulado);
+        std::string almacen;
+        const char operador = reglas::OperadorAritmetico(ValorAStringVista(operadorV, almacen));
+        return PiezaAritmetica{EvaluarVista(operando, variables), operador, operando};
+    });
 }
 
 // --- Comparison and truth ------------------------------------------------------------------
 
-bool TEvaluadorFormulas::CompararValores(const Valor& izquierda, const Valor& operador, const Valor& derecha) {
-    std::string almacen;
-    return operaciones::Comparar(izquierda, ValorAStringVista(operador, almacen), derecha);
-}
-
-Valor TEvaluadorFormulas::ValorBooleanoCondicion(const Valor& texto) {
-    std::string almacen;
-    auto palabra = operaciones::PalabraDeVerdad(ValorAStringVista(texto, almacen));
-    return palabra ? Valor::Logico(*palabra) : Valor();
-}
-
 TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionVista(std::string_view condicion, const Valor& variables) {
-    std::string_view t = escaner::Recortar(condicion);
-    if (t.empty()) return Motivo::Cumple;
-    if (auto palabra = operaciones::PalabraDeVerdad(t)) return *palabra ? Motivo::Cumple : Motivo::Falsa;
-    Valor r = EvaluarVista(t, variables);
-    if (r.EsTexto() && r.ComoTexto().find('[') != std::string_view::npos) return Motivo::NoValida;
-    return operaciones::Veraz(r) ? Motivo::Cumple : Motivo::Falsa;
+    const std::string_view t = escaner::Recortar(condicion);
+    if (auto fija = reglas::CondicionFija(t)) return *fija ? Motivo::Cumple : Motivo::Falsa;
+    return MotivoDeValor(EvaluarVista(t, variables));
 }
 
 bool TEvaluadorFormulas::CumpleVista(std::string_view condicion, const Valor& variables) {
@@ -359,7 +308,7 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
     std::string almacen;
     Motivo m = Motivo::NoValida;
     try {
-        m = CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_);
+        m = CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();
     }
@@ -376,7 +325,7 @@ bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& va
     if (PorVigilar()) return CumpleCondicionVigilada(condicion, variables);
     try {
         std::string almacen;
-        return CondicionVista(ValorAStringVista(condicion, almacen), variables.EsHash() ? variables : vacio_) ==
+        return CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables)) ==
                Motivo::Cumple;
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();

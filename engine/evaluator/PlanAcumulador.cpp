@@ -5,6 +5,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
@@ -16,16 +17,8 @@ namespace {
 constexpr std::int64_t kConstante = 1;
 constexpr std::int64_t kCampo = 2;
 
-const Valor& Campo(const ValorHash& h, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = h.Buscar(clave);
-    return v ? *v : kNil;
-}
-
-std::string_view Tipo(const Valor& nodo) {
-    const Valor& t = Campo(nodo.ComoHash(), "tipo");
-    return t.EsTexto() ? t.ComoTexto() : std::string_view();
-}
+using registros::Campo;
+using TipoNodo = registros::Nodo;
 
 Valor Par(std::int64_t clase, Valor contenido) {
     Valor a = Valor::NuevoArray();
@@ -49,7 +42,7 @@ bool EsOperandoDe(const Valor& operando, std::int64_t clase) {
 }  // namespace
 
 Valor TEvaluadorFormulas::CompileSimpleAccumulatorPlan(const Valor& plan) {
-    if (!plan.EsHash() || Tipo(plan) != "if") return Valor();
+    if (registros::NodoDe(plan) != TipoNodo::Si) return Valor();
     const ValorHash& h = plan.ComoHash();
     Valor condiciones = BuildSimpleAccumulatorConditions(Campo(h, "condition"));
     if (!condiciones.EsArray() || condiciones.ComoArray().Vacio()) return Valor();
@@ -65,10 +58,10 @@ Valor TEvaluadorFormulas::CompileSimpleAccumulatorPlan(const Valor& plan) {
 }
 
 Valor TEvaluadorFormulas::BuildSimpleAccumulatorConditions(const Valor& nodo) {
-    if (!nodo.EsHash()) return Valor();
-    const std::string_view tipo = Tipo(nodo);
+    const TipoNodo tipo = registros::NodoDe(nodo);
+    if (tipo == TipoNodo::Nada) return Valor();
     const ValorHash& h = nodo.ComoHash();
-    if (tipo == "comparison") {
+    if (tipo == TipoNodo::Comparacion) {
         Valor izquierda = BuildSimpleAccumulatorOperand(Campo(h, "left"));
         Valor derecha = BuildSimpleAccumulatorOperand(Campo(h, "right"));
         if (izquierda.EsNil() || derecha.EsNil()) return Valor();
@@ -80,7 +73,7 @@ Valor TEvaluadorFormulas::BuildSimpleAccumulatorConditions(const Valor& nodo) {
         lista.ComoArray().Agregar(std::move(condicion));
         return lista;
     }
-    if (tipo == "and") {
+    if (tipo == TipoNodo::And) {
         const Valor& hijos = Campo(h, "children");
         if (!hijos.EsArray()) return Valor();
         Valor lista = Valor::NuevoArray();
@@ -95,10 +88,9 @@ Valor TEvaluadorFormulas::BuildSimpleAccumulatorConditions(const Valor& nodo) {
 }
 
 Valor TEvaluadorFormulas::BuildSimpleAccumulatorOperand(const Valor& nodo) {
-    if (!nodo.EsHash()) return Valor();
-    const std::string_view tipo = Tipo(nodo);
-    if (tipo == "value") return Par(kConstante, Campo(nodo.ComoHash(), "valor"));
-    if (tipo != "variable") return Valor();
+    const TipoNodo tipo = registros::NodoDe(nodo);
+    if (tipo == TipoNodo::Valor) return Par(kConstante, Campo(nodo, "valor"));
+    if (tipo != TipoNodo::Variable) return Valor();
     const std::string nombre = ovrin::ValorAString(Campo(nodo.ComoHash(), "nombre"));
     // Only record fields ("TABLE.FIELD") qualify; user variables and
     // accumulators need the evaluator.
@@ -113,7 +105,7 @@ Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorOperand(const Valor& operando
     const Valor& contenido = operando.ComoArray().Elementos()[1];
     if (EsOperandoDe(operando, kConstante)) return contenido;
     if (!EsOperandoDe(operando, kCampo)) return Valor();
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
+    const Valor& vars = VariablesDe(variables);
     std::string almacen;
     const std::string_view nombre = ValorAStringVista(contenido, almacen);
     if (const Valor* v = vars.ComoHash().Buscar(nombre)) return *v;
@@ -123,7 +115,7 @@ Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorOperand(const Valor& operando
 bool TEvaluadorFormulas::EvaluateSimpleAccumulatorCondition(const Valor& simple, const Valor& variables) {
     const std::vector<Valor>* e = Elementos(simple);
     if (!e || !(*e)[0].EsArray()) return false;
-    const Valor& vars = variables.EsHash() ? variables : vacio_;
+    const Valor& vars = VariablesDe(variables);
     std::string almacen;
     for (const Valor& condicion : (*e)[0].ComoArray().Elementos()) {
         if (!condicion.EsArray() || condicion.ComoArray().Tamano() < 3) return false;
@@ -138,7 +130,7 @@ bool TEvaluadorFormulas::EvaluateSimpleAccumulatorCondition(const Valor& simple,
 Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorValue(const Valor& simple, bool cumple, const Valor& variables) {
     const std::vector<Valor>* e = Elementos(simple);
     if (!e) return Valor();
-    return EvaluateSimpleAccumulatorOperand((*e)[cumple ? 1 : 2], variables.EsHash() ? variables : vacio_);
+    return EvaluateSimpleAccumulatorOperand((*e)[cumple ? 1 : 2], VariablesDe(variables));
 }
 
 bool TEvaluadorFormulas::SimpleAccumulatorFalseIsZero(const Valor& simple) {

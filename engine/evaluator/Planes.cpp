@@ -1,6 +1,7 @@
 // Executable formula plans: trees of ValorHash nodes built once per text
 // from its classification.
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,31 +9,31 @@
 #include "evaluator/internal/Escaner.h"
 #include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Operaciones.h"
+#include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Reglas.h"
 #include "values/Ayudantes.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
+using registros::ArrayDe;
+using registros::Campo;
+using registros::TextoDe;
+using TipoNodo = registros::Nodo;
+
 namespace {
 
-Valor Nodo(std::string_view tipo) {
+Valor Nodo(TipoNodo tipo) {
     Valor n = Valor::NuevoHash();
-    n.ComoHash().Asignar("tipo", Valor::Texto(tipo));
+    n.ComoHash().Asignar("tipo", Valor::Texto(registros::TipoDeNodo(tipo)));
     return n;
 }
 
 Valor NodoValor(Valor valor) {
-    Valor n = Nodo("value");
+    Valor n = Nodo(TipoNodo::Valor);
     n.ComoHash().Asignar("valor", std::move(valor));
     return n;
 }
-
-const Valor& Campo(const ValorHash& h, std::string_view clave) {
-    static const Valor kNil;
-    const Valor* v = h.Buscar(clave);
-    return v ? *v : kNil;
-}
-
-std::string_view TextoDe(const Valor& v) { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
 
 }  // namespace
 
@@ -65,11 +66,6 @@ bool TEvaluadorFormulas::DemasiadoHondo(std::string_view clave) const {
     return !textosHondos_.empty() && textosHondos_.count(std::string(clave)) > 0;
 }
 
-Valor TEvaluadorFormulas::BuildExecutablePlan(const Valor& texto) {
-    std::string almacen;
-    return ConstruirPlan(ValorAStringVista(texto, almacen), 0);
-}
-
 Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad) {
     // Too tall: the whole formula answers the nesting error (see
     // kProfundidadMaxima).
@@ -80,7 +76,9 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
     const std::string_view t = escaner::QuitarParentesis(texto);
     const Valor registro = Clasificar(t);
     const ValorHash& r = registro.ComoHash();
-    const std::string_view tipo = TextoDe(Campo(r, "tipo"));
+    using registros::Clase;
+    const std::optional<Clase> clase = registros::ClaseDe(r);
+    if (!clase) return Valor();
     auto hijo = [&](const Valor& v) { return ConstruirPlan(TextoDe(v), profundidad + 1); };
     // Plans for every text of an array, or nil when one has none.
     auto hijos = [&](const Valor& lista, bool vacioEsTexto) -> Valor {
@@ -98,73 +96,77 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
         return a;
     };
 
-    if (tipo == "literal") return NodoValor(ResolverOperando(t, vacio_));
-    if (tipo == "argumento") {
-        if (auto palabra = operaciones::PalabraDeVerdad(t)) return NodoValor(Valor::Logico(*palabra));
-        if (const Valor* constante = BuscarConstante(t)) return NodoValor(*constante);
-        if (!escaner::EsIdentificador(t)) return Valor();
-        Valor n = Nodo("variable");
-        n.ComoHash().Asignar("nombre", Valor::Texto(t));
-        return n;
-    }
-    if (tipo == "comparacion") {
-        Valor izquierda = hijo(Campo(r, "left"));
-        if (!izquierda.EsHash()) return Valor();
-        Valor derecha = hijo(Campo(r, "right"));
-        if (!derecha.EsHash()) return Valor();
-        Valor n = Nodo("comparison");
-        ValorHash& h = n.ComoHash();
-        h.Asignar("left", std::move(izquierda));
-        h.Asignar("operator", Campo(r, "operator"));
-        h.Asignar("right", std::move(derecha));
-        return n;
-    }
-    if (tipo == "not") {
-        Valor c = hijo(Campo(r, "expresion"));
-        if (!c.EsHash()) return Valor();
-        Valor n = Nodo("not");
-        n.ComoHash().Asignar("child", std::move(c));
-        return n;
-    }
-    if (tipo == "and" || tipo == "or" || tipo == "suma") {
-        Valor c = hijos(Campo(r, "partes"), false);
-        if (!c.EsArray()) return Valor();
-        Valor n = Nodo(tipo == "suma" ? "sum" : tipo);
-        n.ComoHash().Asignar("children", std::move(c));
-        return n;
-    }
-    if (tipo == "funcion") {
-        const Valor& nombre = Campo(r, "funcion");
-        const std::string_view clave = TextoDe(Campo(r, "clave"));
-        const Valor& argumentos = Campo(r, "argumentos");
-        if (clave == "IF" || clave == "IIF" || clave == "COND") {
-            if (!argumentos.EsArray() || argumentos.ComoArray().Tamano() != 3) return Valor();
-            // An empty argument is classified like any text: the truth word
-            // "", so a value node holding false.
-            Valor c = hijos(argumentos, false);
-            if (!c.EsArray()) return Valor();
-            const auto& e = c.ComoArray().Elementos();
-            Valor n = Nodo("if");
+    switch (*clase) {
+        case Clase::Literal: return NodoValor(ResolverOperando(t, vacio_));
+        case Clase::Argumento: {
+            if (auto palabra = operaciones::PalabraDeVerdad(t)) return NodoValor(Valor::Logico(*palabra));
+            if (const Valor* constante = BuscarConstante(t)) return NodoValor(*constante);
+            if (!escaner::EsIdentificador(t)) return Valor();
+            Valor n = Nodo(TipoNodo::Variable);
+            n.ComoHash().Asignar("nombre", Valor::Texto(t));
+            return n;
+        }
+        case Clase::Comparacion: {
+            Valor izquierda = hijo(Campo(r, "left"));
+            if (!izquierda.EsHash()) return Valor();
+            Valor derecha = hijo(Campo(r, "right"));
+            if (!derecha.EsHash()) return Valor();
+            Valor n = Nodo(TipoNodo::Comparacion);
             ValorHash& h = n.ComoHash();
-            h.Asignar("condition", e[0]);
-            h.Asignar("true", e[1]);
-            h.Asignar("false", e[2]);
+            h.Asignar("left", std::move(izquierda));
+            h.Asignar("operator", Campo(r, "operator"));
+            h.Asignar("right", std::move(derecha));
             return n;
         }
-        if (EsMotor(TextoDe(nombre))) {
-            Valor n = Nodo("engine_function");
+        case Clase::Not: {
+            Valor c = hijo(Campo(r, "expresion"));
+            if (!c.EsHash()) return Valor();
+            Valor n = Nodo(TipoNodo::Not);
+            n.ComoHash().Asignar("child", std::move(c));
+            return n;
+        }
+        case Clase::And:
+        case Clase::Or:
+        case Clase::Suma: {
+            Valor c = hijos(Campo(r, "partes"), false);
+            if (!c.EsArray()) return Valor();
+            Valor n = Nodo(*clase == Clase::And ? TipoNodo::And : *clase == Clase::Or ? TipoNodo::Or : TipoNodo::Suma);
+            n.ComoHash().Asignar("children", std::move(c));
+            return n;
+        }
+        case Clase::Funcion: {
+            const Valor& nombre = Campo(r, "funcion");
+            const Valor& argumentos = Campo(r, "argumentos");
+            if (registros::EsCondicional(TextoDe(Campo(r, "clave")))) {
+                if (!argumentos.EsArray() || argumentos.ComoArray().Tamano() != 3) return Valor();
+                // An empty argument is classified like any text: the truth
+                // word "", so a value node holding false.
+                Valor c = hijos(argumentos, false);
+                if (!c.EsArray()) return Valor();
+                const auto& e = c.ComoArray().Elementos();
+                Valor n = Nodo(TipoNodo::Si);
+                ValorHash& h = n.ComoHash();
+                h.Asignar("condition", e[0]);
+                h.Asignar("true", e[1]);
+                h.Asignar("false", e[2]);
+                return n;
+            }
+            if (EsMotor(TextoDe(nombre))) {
+                Valor n = Nodo(TipoNodo::Motor);
+                n.ComoHash().Asignar("name", nombre);
+                n.ComoHash().Asignar("arguments", argumentos.EsArray() ? argumentos : Valor::NuevoArray());
+                return n;
+            }
+            Valor c = hijos(argumentos, true);
+            if (!c.EsArray()) return Valor();
+            Valor n = Nodo(TipoNodo::Funcion);
             n.ComoHash().Asignar("name", nombre);
-            n.ComoHash().Asignar("arguments", argumentos.EsArray() ? argumentos : Valor::NuevoArray());
+            n.ComoHash().Asignar("children", std::move(c));
             return n;
         }
-        Valor c = hijos(argumentos, true);
-        if (!c.EsArray()) return Valor();
-        Valor n = Nodo("function");
-        n.ComoHash().Asignar("name", nombre);
-        n.ComoHash().Asignar("children", std::move(c));
-        return n;
+        case Clase::Aritmetica: return Valor();  // arithmetic other than "+" has no plan
     }
-    return Valor();  // arithmetic other than "+" has no plan
+    return Valor();
 }
 
 // --- Evaluating ----------------------------------------------------------------------------
@@ -173,7 +175,7 @@ Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& va
     if (plan.EsHash() && PorVigilar()) return EvaluateFormulaPlanVigilado(plan, variables);
     try {
         if (!plan.EsHash()) return Valor();
-        const Valor& vars = variables.EsHash() ? variables : vacio_;
+        const Valor& vars = VariablesDe(variables);
         if (usarNativo_ && profundidad_ == 0) {
             const nativo::Almacen& a = Nativos();
             auto it = a.porPlan.find(&plan.ComoHash());
@@ -185,79 +187,52 @@ Valor TEvaluadorFormulas::EvaluateFormulaPlan(const Valor& plan, const Valor& va
     }
 }
 
-Valor TEvaluadorFormulas::EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables) {
-    if (!nodo.EsHash()) return Valor();
-    return EvaluarNodo(nodo.ComoHash(), variables.EsHash() ? variables : vacio_);
-}
-
-bool TEvaluadorFormulas::FormulaPlanTruthy(const Valor& valor) { return operaciones::Veraz(valor); }
-
 Valor TEvaluadorFormulas::EvaluarNodo(const ValorHash& nodo, const Valor& variables) {
     Nivel nivel(*this);
     // Only an evaluation that is already very deep (or a hand-made, cyclic
     // plan) gets here.
-    if (nivel.Excedido()) return ErrorTexto("[Expresion no valida]");
+    if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
     auto evaluar = [&](const Valor& n) { return n.EsHash() ? EvaluarNodo(n.ComoHash(), variables) : Valor(); };
-    const std::string_view tipo = TextoDe(Campo(nodo, "tipo"));
-    if (tipo == "value") return Campo(nodo, "valor");
-    if (tipo == "variable") {
-        std::string almacen;
-        const std::string_view nombre = ValorAStringVista(Campo(nodo, "nombre"), almacen);
-        if (const Valor* v = variables.ComoHash().Buscar(nombre)) return ResolverVariable(nombre, *v, variables);
-        if (variables.ComoHash().BuscarSinCaja(nombre)) return VariableVista(nombre, variables);
-        return NoEncontrada(nombre);
-    }
-    if (tipo == "comparison") {
-        Valor izquierda = evaluar(Campo(nodo, "left"));
-        Valor derecha = evaluar(Campo(nodo, "right"));
-        std::string almacen;
-        return Valor::Logico(
-            operaciones::Comparar(izquierda, ValorAStringVista(Campo(nodo, "operator"), almacen), derecha));
-    }
-    if (tipo == "and" || tipo == "or") {
-        const bool esOr = tipo == "or";
-        const Valor& hijos = Campo(nodo, "children");
-        if (hijos.EsArray()) {
-            for (const Valor& h : hijos.ComoArray().Elementos()) {
-                const bool verdad = operaciones::Veraz(evaluar(h));
-                if (esOr && verdad) return Valor::Logico(true);
-                if (!esOr && !verdad) return Valor::Logico(false);
-            }
+    static const std::vector<Valor> kNinguno;
+    const ValorArray* lista = ArrayDe(Campo(nodo, "children"));
+    const std::vector<Valor>& hijos = lista ? lista->Elementos() : kNinguno;
+    auto hijo = [&](std::size_t k) { return evaluar(hijos[k]); };
+    const TipoNodo tipo = registros::NodoDe(nodo);
+    switch (tipo) {
+        case TipoNodo::Valor: return Campo(nodo, "valor");
+        case TipoNodo::Variable: {
+            std::string almacen;
+            const std::string_view nombre = ValorAStringVista(Campo(nodo, "nombre"), almacen);
+            if (const Valor* v = variables.ComoHash().Buscar(nombre)) return ResolverVariable(nombre, *v, variables);
+            if (variables.ComoHash().BuscarSinCaja(nombre)) return VariableVista(nombre, variables);
+            return NoEncontrada(nombre);
         }
-        return Valor::Logico(!esOr);
-    }
-    if (tipo == "not") return Valor::Logico(!operaciones::Veraz(evaluar(Campo(nodo, "child"))));
-    if (tipo == "sum") {
-        std::vector<Valor> valores;
-        const Valor& hijos = Campo(nodo, "children");
-        if (hijos.EsArray()) {
-            valores.reserve(hijos.ComoArray().Tamano());
-            for (const Valor& h : hijos.ComoArray().Elementos()) valores.push_back(evaluar(h));
+        case TipoNodo::Comparacion: {
+            std::string almacen;
+            return ReglaComparacion(ValorAStringVista(Campo(nodo, "operator"), almacen),
+                                    [&](std::size_t k) { return evaluar(Campo(nodo, k == 0 ? "left" : "right")); });
         }
-        return vigilando_ ? SumarVigilado(valores) : operaciones::AplicarSuma(valores);
-    }
-    if (tipo == "if") {
-        const bool verdad = operaciones::Veraz(evaluar(Campo(nodo, "condition")));
-        return evaluar(Campo(nodo, verdad ? "true" : "false"));
-    }
-    if (tipo == "engine_function") {
-        std::string almacen;
-        const Valor& argumentos = Campo(nodo, "arguments");
-        return MotorVista(ValorAStringVista(Campo(nodo, "name"), almacen),
-                          argumentos.EsArray() ? &argumentos.ComoArray() : nullptr, variables);
-    }
-    if (tipo == "function") {
-        std::vector<Valor> valores;
-        const Valor& hijos = Campo(nodo, "children");
-        if (hijos.EsArray()) {
-            valores.reserve(hijos.ComoArray().Tamano());
-            for (const Valor& h : hijos.ComoArray().Elementos()) valores.push_back(evaluar(h));
+        case TipoNodo::And:
+        case TipoNodo::Or:
+            return ReglaConjuncion(tipo == TipoNodo::Or, hijos,
+                                   [&](const Valor& h) { return operaciones::Veraz(evaluar(h)); });
+        case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(evaluar(Campo(nodo, "child"))));
+        case TipoNodo::Suma: return ReglaSuma(hijos.size(), hijo);
+        case TipoNodo::Si: {
+            const bool verdad = operaciones::Veraz(evaluar(Campo(nodo, "condition")));
+            return evaluar(Campo(nodo, verdad ? "true" : "false"));
         }
-        return LlamarBiblioteca(Campo(nodo, "name"), valores);
+        case TipoNodo::Motor: {
+            std::string almacen;
+            return MotorVista(ValorAStringVista(Campo(nodo, "name"), almacen), ArrayDe(Campo(nodo, "arguments")),
+                              variables);
+        }
+        case TipoNodo::Funcion: return ReglaLlamada(Campo(nodo, "name"), -1, hijos.size(), hijo);
+        case TipoNodo::Desconocido:
+        case TipoNodo::Nada: break;
     }
     return Valor();
 }
-
 
 }  // namespace ovrin

@@ -95,7 +95,7 @@ Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Val
     Valor r;
     try {
         std::string almacen;
-        r = EvaluarVista(ValorAStringVista(formula, almacen), variables.EsHash() ? variables : vacio_);
+        r = EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }

@@ -5,6 +5,7 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Corte.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
@@ -50,9 +51,9 @@ Valor ArrayDePares(const std::vector<ParOperando>& pares) {
     return Valor::Array(std::move(a));
 }
 
-Valor RegistroConTipo(std::string_view tipo) {
+Valor RegistroConTipo(registros::Clase clase) {
     Valor r = Valor::NuevoHash();
-    r.ComoHash().Asignar("tipo", Valor::Texto(tipo));
+    r.ComoHash().Asignar("tipo", Valor::Texto(registros::TipoDeClase(clase)));
     return r;
 }
 
@@ -117,7 +118,7 @@ Valor TEvaluadorFormulas::SepararPorResta(const Valor& texto) {
     return ArrayDePares(pares);
 }
 
-// --- Predicates ---------------------------------------------------------------
+// --- Parentheses and literals ---------------------------------------------------
 
 Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
     std::string almacen;
@@ -126,26 +127,6 @@ Valor TEvaluadorFormulas::QuitarParentesisExternos(const Valor& texto) {
     // remove and comes back as it is, blanks included.
     if (t.size() < 2 || t.front() != '(' || t.back() != ')') return Valor::Texto(t);
     return Valor::Texto(escaner::QuitarParentesis(t));
-}
-
-bool TEvaluadorFormulas::ParentesisExternosEnvuelvenTodo(const Valor& texto) {
-    std::string almacen;
-    return escaner::EnvuelveTodo(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::EsLiteralTextoCompleto(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsLiteralCompleto(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::IsIdentifier(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsIdentificador(Vista(texto, almacen));
-}
-
-bool TEvaluadorFormulas::EsLlamadaFuncion(const Valor& texto) {
-    std::string almacen;
-    return escaner::EsLlamada(Vista(texto, almacen));
 }
 
 bool TEvaluadorFormulas::ContieneLiteralTextoEnPartes(const Valor& partes) {
@@ -158,11 +139,6 @@ bool TEvaluadorFormulas::ContieneLiteralTextoEnPartes(const Valor& partes) {
     return false;
 }
 
-Valor TEvaluadorFormulas::NormalizarNombreFuncion(const Valor& nombre) {
-    std::string almacen;
-    return Valor::Texto(escaner::NormalizarNombre(Vista(nombre, almacen)));
-}
-
 Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) {
     std::string almacen;
     std::string almacenComilla;
@@ -171,11 +147,6 @@ Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) 
 }
 
 // --- Classification -------------------------------------------------------------
-
-Valor TEvaluadorFormulas::PlanFormula(const Valor& texto) {
-    std::string almacen;
-    return Clasificar(Vista(texto, almacen));
-}
 
 Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
     if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;
@@ -189,22 +160,22 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
     escaner::Cortar(t, c);
     using Tipo = escaner::Corte::Tipo;
     switch (c.tipo) {
-        case Tipo::Literal: return RegistroConTipo("literal");
-        case Tipo::Argumento: return RegistroConTipo("argumento");
+        case Tipo::Literal:
+        case Tipo::Argumento: return RegistroConTipo(c.tipo);
         case Tipo::Not: {
-            Valor r = RegistroConTipo("not");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("expresion", Valor::Texto(c.expresion));
             return r;
         }
         case Tipo::Or:
         case Tipo::And:
         case Tipo::Suma: {
-            Valor r = RegistroConTipo(c.tipo == Tipo::Or ? "or" : c.tipo == Tipo::And ? "and" : "suma");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes));
             return r;
         }
         case Tipo::Comparacion: {
-            Valor r = RegistroConTipo("comparacion");
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("left", Valor::Texto(c.comparacion.izquierda));
             h.Asignar("operator", Valor::Texto(c.comparacion.operador));
@@ -212,13 +183,13 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             return r;
         }
         case Tipo::Aritmetica: {
-            Valor r = RegistroConTipo("aritmetica");
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDePares(c.pares));
             return r;
         }
         case Tipo::Funcion: {
             std::string nombre = escaner::NormalizarNombre(c.nombre);
-            Valor r = RegistroConTipo("funcion");
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("funcion", Valor::Texto(nombre));
             h.Asignar("argumentos", ArrayDeTextos(c.partes));
@@ -226,7 +197,7 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             return r;
         }
     }
-    return RegistroConTipo("argumento");
+    return RegistroConTipo(Tipo::Argumento);
 }
 
 }  // namespace ovrin

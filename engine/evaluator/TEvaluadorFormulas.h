@@ -4,8 +4,22 @@
 // A formula is never parsed into a syntax tree: it is classified by a fixed
 // ladder of top-level splitters (.OR., .AND., a leading negation, one
 // comparison, "+", "-", "*" and "/", a call, a single operand) and the
-// pieces are classified again when they are evaluated. Classifications and
-// compiled plans are cached per exact text for the life of the evaluator.
+// pieces are classified again when they are evaluated.
+//
+// Glossary.
+//   Classification: the record of one exact formula text ("tipo": the rung
+//     that cut it, and its pieces as texts); made once, cached in
+//     hFormulaPlanCache.
+//   Plan: a tree of records ("tipo" per node) built from the classifications
+//     of a text and its pieces when every piece has one (no "-", "*" or
+//     "/"); cached in hExecutablePlanCache, handed out by CompileFormulaPlan.
+//   Native form: the C++ tree made on first use from a text's plan, or else
+//     from its classification (internal/Nativo.h); what the pipeline runs.
+//     The records stay the reference path: evaluated as they are for plans
+//     handed in from outside, and compared with the native forms in tests.
+//   Adapter: a public operation on Valors that converts its arguments and
+//     calls the private form of the same operation on views
+//     (Adaptadores.cpp).
 //
 // Failures are values: a text "[...]" that is also kept in `cLastError`
 // until `Evaluar`, `ResetLastError` or `Init` clears it. Only argument errors
@@ -78,6 +92,14 @@ public:
     std::string cLastError;
     bool lCreated = false;
 
+    // One limit for nesting. Beyond this many evaluation levels (sub-formulas,
+    // user variables, plan nodes) an operand answers "[Expresion no valida: "
+    // + operand + "]" instead of recursing further, so no text can exhaust the
+    // stack; and a formula whose plan would be taller answers that error for
+    // the whole formula, rather than quietly taking the interpretive path,
+    // whose truth rules differ from the plan's.
+    static constexpr int kProfundidadMaxima = 200;
+
     // New: both arguments optional; options that are not a hash count as none.
     explicit TEvaluadorFormulas(const Valor& opciones = Valor(), Ref<TFuncFormulas> biblioteca = nullptr);
     ~TEvaluadorFormulas() override;
@@ -130,6 +152,8 @@ public:
     bool EsResultadoError(const Valor& a = Valor(), const Valor& b = Valor()) override;
     Valor GetLastError() override;
     TEvaluadorFormulas& ResetLastError() override;
+    // nil "", logical "true"/"false", anything else its text form.
+    Valor ValorATexto(const Valor& valor);
 
     // --- Plans -------------------------------------------------------------------
     // The cached plan of the formula text (built once), or nil.
@@ -141,15 +165,19 @@ public:
     bool SimpleAccumulatorFalseIsZero(const Valor& simple) override;
     bool EvaluateSimpleAccumulatorCondition(const Valor& simple, const Valor& variables) override;
     Valor EvaluateSimpleAccumulatorValue(const Valor& simple, bool cumple, const Valor& variables) override;
+    // Internal: the parts of those reduced plans.
+    Valor BuildSimpleAccumulatorConditions(const Valor& nodo);
+    Valor BuildSimpleAccumulatorOperand(const Valor& nodo);
+    Valor EvaluateSimpleAccumulatorOperand(const Valor& operando, const Valor& variables);
 
     // --- Conditions --------------------------------------------------------------
     bool CumpleCondicion(const Valor& condicion, const Valor& variables) override;
     // {"lVisible": logical, "cMotivo": "" | "condicion falsa" | "condicion no valida"}.
     Valor EvaluarCondicion(const Valor& condicion, const Valor& variables) override;
+    // Internal: the default execution state.
+    Valor EstadoEjecucionPorDefecto();
 
-    // --- Internal: classification and splitting ------------------------------------
-    // The classification record of a trimmed, unwrapped text (cached).
-    Valor PlanFormula(const Valor& texto);
+    // --- Internal: splitting (Separadores.cpp) -------------------------------------
     Valor SepararArgumentos(const Valor& texto);
     Valor SepararPorSuma(const Valor& texto);
     Valor SepararPorResta(const Valor& texto);
@@ -161,37 +189,36 @@ public:
     // {"left", "operator", "right"} or nil.
     Valor SepararComparacion(const Valor& texto);
     bool ContieneLiteralTextoEnPartes(const Valor& partes);
+    Valor QuitarParentesisExternos(const Valor& texto);
+
+    // --- Internal adapters (Adaptadores.cpp) -----------------------------------------
+    // Classification and text predicates. PlanFormula: the classification
+    // record of a trimmed, unwrapped text (cached).
+    Valor PlanFormula(const Valor& texto);
     bool EsLlamadaFuncion(const Valor& texto);
     Valor NormalizarNombreFuncion(const Valor& nombre);
-    Valor QuitarParentesisExternos(const Valor& texto);
     bool ParentesisExternosEnvuelvenTodo(const Valor& texto);
     bool EsLiteralTextoCompleto(const Valor& texto);
     bool IsIdentifier(const Valor& texto);
-
-    // --- Internal: operands, operators, truth --------------------------------------
+    // Operands, operators, truth.
     Valor ResolverArgumentoFuncion(const Valor& texto, const Valor& variables);
     // `partes`: the array of (operand text, operator) pairs of a split.
     Valor EvaluarOperacionAritmetica(const Valor& partes, const Valor& variables);
     bool CompararValores(const Valor& izquierda, const Valor& operador, const Valor& derecha);
     // true, false, or nil when the text is no truth word.
     Valor ValorBooleanoCondicion(const Valor& texto);
-    // nil "", logical "true"/"false", anything else its text form.
-    Valor ValorATexto(const Valor& valor);
-
-    // --- Internal: variables and constants -----------------------------------------
+    // Variables and constants.
     Valor ValorVariable(const Valor& nombre, const Valor& variables);
     Valor ResolveVariableValue(const Valor& nombre, const Valor& valor, const Valor& variables);
     Valor VariableNoEncontrada(const Valor& nombre);
     bool EsConstante(const Valor& nombre);
     Valor ValorConstante(const Valor& nombre);
-
-    // --- Internal: engine functions and execution state -----------------------------
+    // Engine functions and the execution state. `argumentos`: array of
+    // unevaluated argument texts.
     bool EsFuncionInternaMotor(const Valor& nombre);
-    // `argumentos`: array of unevaluated argument texts.
     Valor ResolverFuncionInternaMotor(const Valor& nombre, const Valor& argumentos, const Valor& variables);
     Valor ResolverIf(const Valor& formula, const Valor& argumentos, const Valor& variables);
     Valor ResolverIIf(const Valor& formula, const Valor& argumentos, const Valor& variables);
-    Valor EstadoEjecucionPorDefecto();
     Valor AskString(const Valor& argumentos, const Valor& variables);
     Valor ProjectPath(const Valor& argumentos, const Valor& variables);
     Valor Sum(const Valor& formula, const Valor& variables);
@@ -203,16 +230,11 @@ public:
     // or "hRegistroSiguiente"), or the record itself when it is a hash.
     Valor EvaluarExpresionRegistroRelativo(const Valor& formula, const Valor& variables, const Valor& registro);
     Valor GroupChanged(const Valor& formula, const Valor& variables, const Valor& indice);
-
-    // --- Internal: plans -----------------------------------------------------------
+    // Plans.
     Valor BuildExecutablePlan(const Valor& texto);
     Valor EvaluateFormulaPlanInternal(const Valor& nodo, const Valor& variables);
     bool FormulaPlanTruthy(const Valor& valor);
-    Valor BuildSimpleAccumulatorConditions(const Valor& nodo);
-    Valor BuildSimpleAccumulatorOperand(const Valor& nodo);
-    Valor EvaluateSimpleAccumulatorOperand(const Valor& operando, const Valor& variables);
-
-    // --- Internal: shared helpers ----------------------------------------------------
+    // Helpers of the value model.
     Valor ValorAString(const Valor& valor);
     bool EsNumerico(const Valor& valor);
     Valor ArgAt(const Valor& lista, const Valor& posicion, const Valor& defecto = Valor());
@@ -225,15 +247,8 @@ public:
     // Records the text form of `mensaje` in `cLastError` and answers it.
     Valor ErrorValue(const Valor& mensaje);
 
-    // One limit for nesting. Beyond this many evaluation levels (sub-formulas,
-    // user variables, plan nodes) an operand answers "[Expresion no valida: "
-    // + operand + "]" instead of recursing further, so no text can exhaust the
-    // stack; and a formula whose plan would be taller answers that error for
-    // the whole formula, rather than quietly taking the interpretive path,
-    // whose truth rules differ from the plan's.
-    static constexpr int kProfundidadMaxima = 200;
-
 private:
+    // === Budgets and nesting (every path) =============================================
     // The budget of the evaluation an entry starts, for as long as it lives:
     // steps counted from 0, the library lent the budget.
     class Vigilancia {
@@ -259,7 +274,6 @@ private:
         Nivel(const Nivel&) = delete;
         Nivel& operator=(const Nivel&) = delete;
     };
-    enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     int profundidad_ = 0;
     // Budgets read from the options; `limitado_` when any is set, and
@@ -287,37 +301,51 @@ private:
     Valor SumarVigilado(std::span<const Valor> valores);
     // A library result past the text budget becomes the budget error.
     Valor Vigilar(Valor resultado);
+    // The error value of a formula that ran out of memory.
+    Valor MemoriaAgotada();
+
+    // === Shared by both paths ==========================================================
+    // The empty variable set used when a caller passes no hash.
+    Valor vacio_;
+    const Valor& VariablesDe(const Valor& variables) const noexcept { return variables.EsHash() ? variables : vacio_; }
+    // EstadoEjecucionPorDefecto, built on the first SetEstadoEjecucion and
+    // only ever copied.
+    Ref<ValorHash> estadoPorDefecto_;
+    enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
+
+    // The pipeline on a view: unwraps the text, then runs its native form,
+    // or its plan, or its classification.
+    Valor EvaluarVista(std::string_view texto, const Valor& variables);
+    // Error values, recorded in cLastError.
+    Valor ErrorTexto(std::string mensaje);
+    Valor ErrorExpresion(std::string_view operando);
+    // The records both paths start from: a text's classification and its
+    // plan (nil when it has none, or when DemasiadoHondo), each cached.
+    Valor Clasificar(std::string_view texto);
+    Valor Clasificacion(std::string_view texto);
+    Valor PlanCompilado(std::string_view texto);
+    bool DemasiadoHondo(std::string_view texto) const;
+    Valor ConstruirPlan(std::string_view texto, int profundidad);
     // Texts whose plan would be taller than kProfundidadMaxima.
     std::unordered_set<std::string> textosHondos_;
     // Set by ConstruirPlan when it gave up for height.
     bool planHondo_ = false;
-    // The empty variable set used when a caller passes no hash.
-    Valor vacio_;
-    // EstadoEjecucionPorDefecto, built on the first SetEstadoEjecucion and
-    // only ever copied.
-    Ref<ValorHash> estadoPorDefecto_;
-
-    // Hot-path forms of the operations above, on views into cached texts.
-    Valor EvaluarVista(std::string_view texto, const Valor& variables);
-    Valor EvaluarClasificado(std::string_view texto, const ValorHash& registro, const Valor& variables);
-    Valor EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables);
-    Valor EvaluarAritmetica(const ValorArray& pares, const Valor& variables);
-    Valor LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores);
+    // Operands, conditions and library calls. `fila`: the library's row of
+    // the function when known (-1: look the name up).
     Valor ResolverOperando(std::string_view texto, const Valor& variables);
-    Valor Clasificar(std::string_view texto);
-    Valor Clasificacion(std::string_view texto);
     Motivo CondicionVista(std::string_view condicion, const Valor& variables);
     bool CumpleVista(std::string_view condicion, const Valor& variables);
+    Valor LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila = -1);
+    // Variables and constants.
     Valor VariableVista(std::string_view nombre, const Valor& variables);
     Valor ResolverVariable(std::string_view nombre, const Valor& valor, const Valor& variables);
     const Valor* BuscarConstante(std::string_view nombre) const;
     Valor NoEncontrada(std::string_view nombre);
     bool CondicionCircularidad() const;
+    // Engine functions. State and option reads use case-insensitive keys; a
+    // state entry of the wrong kind raises ErrorOvrin.
     bool EsMotor(std::string_view nombre) const;
     Valor MotorVista(std::string_view nombre, const ValorArray* argumentos, const Valor& variables);
-    Valor IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables);
-    // State and option reads (case-insensitive keys); a state entry of the
-    // wrong kind raises ErrorOvrin.
     std::int64_t NumeroDeEstado(std::string_view clave, std::int64_t defecto) const;
     bool LogicoDeEstado(std::string_view clave) const;
     const Valor* EntradaDeEstado(std::string_view clave) const;
@@ -331,38 +359,57 @@ private:
     Valor PreguntaVista(const ValorArray* argumentos, const Valor& variables);
     Valor RegistroRelativoVista(std::string_view formula, const Valor& variables, const Valor* registro);
     bool GrupoCambiado(std::string_view formula, const Valor& variables, std::int64_t indice);
-    Valor ErrorTexto(std::string mensaje);
-    Valor ErrorExpresion(std::string_view operando);
+    // The rules both paths share, over "the value of the k-th child"
+    // (defined in internal/Reglas.h).
+    struct PiezaAritmetica {
+        Valor valor;
+        char operador;           // '-', '*', '/', or 0 (first operand, or no such operator)
+        std::string_view texto;  // the operand, for the error value
+    };
+    static Motivo MotivoDeValor(const Valor& r);
+    template <class Hijo>
+    Valor ReglaComparacion(std::string_view operador, Hijo&& hijo);
+    // `partes`: a range; `verdad(parte)`: whether that part holds.
+    template <class Partes, class Verdad>
+    Valor ReglaConjuncion(bool esOr, Partes&& partes, Verdad&& verdad);
+    template <class Hijo>
+    Valor ReglaSuma(std::size_t n, Hijo&& hijo);
+    template <class Hijo>
+    Valor ReglaLlamada(const Valor& nombre, int fila, std::size_t n, Hijo&& hijo);
+    template <class Pieza>
+    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza);
+    template <class Condicion, class Rama>
+    Valor ReglaIIf(std::string_view formula, bool aridadValida, Condicion&& condicion, Rama&& rama);
 
-    // Plans: the cached plan of an unwrapped text (nullptr when it has
-    // none), plan-node evaluation, and the reset of compiled forms.
-    Valor PlanCompilado(std::string_view texto);
-    // The error value of a formula that ran out of memory.
-    Valor MemoriaAgotada();
-    // Whether the text's plan was refused for its height.
-    bool DemasiadoHondo(std::string_view texto) const;
-    Valor ConstruirPlan(std::string_view texto, int profundidad);
+    // === Reference path: the records evaluated as they are ================================
+    // Classification records.
+    Valor EvaluarClasificado(std::string_view texto, const ValorHash& registro, const Valor& variables);
+    Valor EvaluarFuncion(std::string_view texto, const ValorHash& registro, const Valor& variables);
+    Valor EvaluarAritmetica(const ValorArray& pares, const Valor& variables);
+    Valor IIfVista(std::string_view formula, const ValorArray* argumentos, const Valor& variables);
+    // Plan records.
     Valor EvaluarNodo(const ValorHash& nodo, const Valor& variables);
-    void OlvidarCompilados();
 
-    // Native compiled forms (Nativo.cpp); the reference path above stays
-    // for plans handed in from outside and for tests.
+    // === Native path (Nativo.cpp) ===========================================================
     friend void prueba_interna::UsarNativo(TEvaluadorFormulas& evaluador, bool si);
     bool usarNativo_ = true;
     std::size_t limiteCompilados_ = 0;
     std::unique_ptr<nativo::Almacen> nativo_;
+    // The store of native forms, made anew whenever the caches it was built
+    // against are replaced.
     nativo::Almacen& Nativos();
+    void OlvidarCompilados();
     nativo::Compilado& Compilar(std::string_view texto);
+    Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
+    // From plans.
     nativo::NodoPlan* NodoNativo(const Valor& nodo);
     nativo::NodoPlan* RegistrarPlan(const Valor& plan);
-    Valor LlamarFila(const Valor& nombre, int fila, std::span<const Valor> valores);
     Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
+    // From classifications.
     void PrepararInterpretado(nativo::Compilado& compilado);
+    Valor EvaluarInterpretado(nativo::Compilado& compilado, const Valor& variables);
     Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);
     Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
-    Valor EvaluarInterpretado(nativo::Compilado& compilado, const Valor& variables);
-    Valor AritmeticaNativa(nativo::Interpretado& interpretado, const Valor& variables);
-    Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
 };
 
 // Decodes the inside of a quoted literal (`contenido`, without its quotes)

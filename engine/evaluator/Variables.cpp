@@ -3,8 +3,10 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 
@@ -34,32 +36,11 @@ const Valor* TEvaluadorFormulas::BuscarConstante(std::string_view nombre) const 
     return hConstantes->BuscarSinCaja(clave);
 }
 
-bool TEvaluadorFormulas::EsConstante(const Valor& nombre) {
-    std::string almacen;
-    return BuscarConstante(ValorAStringVista(nombre, almacen)) != nullptr;
-}
-
-Valor TEvaluadorFormulas::ValorConstante(const Valor& nombre) {
-    std::string almacen;
-    const Valor* v = BuscarConstante(ValorAStringVista(nombre, almacen));
-    return v ? *v : Valor();
-}
-
 // --- Variables -------------------------------------------------------------------------
-
-Valor TEvaluadorFormulas::ValorVariable(const Valor& nombre, const Valor& variables) {
-    std::string almacen;
-    return VariableVista(ValorAStringVista(nombre, almacen), variables.EsHash() ? variables : vacio_);
-}
 
 Valor TEvaluadorFormulas::VariableVista(std::string_view nombre, const Valor& variables) {
     const Valor* v = HashBuscar(variables, nombre);
     return ResolverVariable(nombre, v ? *v : Valor(), variables);
-}
-
-Valor TEvaluadorFormulas::ResolveVariableValue(const Valor& nombre, const Valor& valor, const Valor& variables) {
-    std::string almacen;
-    return ResolverVariable(ValorAStringVista(nombre, almacen), valor, variables.EsHash() ? variables : vacio_);
 }
 
 bool TEvaluadorFormulas::CondicionCircularidad() const {
@@ -69,9 +50,7 @@ bool TEvaluadorFormulas::CondicionCircularidad() const {
 
 Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor& valor, const Valor& variables) {
     // Only user variables hold formulas; the prefix is tested as written.
-    if (!valor.EsTexto() || nombre.size() < 4 || (nombre.substr(0, 4) != "VAR." && nombre.substr(0, 4) != "SUM.")) {
-        return valor;
-    }
+    if (!valor.EsTexto() || !registros::EsNombreDeUsuario(nombre)) return valor;
     if (const Valor* hecho = hResolvedVariableCache->Buscar(nombre)) return *hecho;
     // Held here so that the formula text outlives the evaluation below.
     const Valor guardado = valor;
@@ -79,9 +58,7 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
     if (formula.empty()) return Valor::Texto("");
     if (HashBuscar(Valor::Hash(hVariablesResolviendo), nombre)) {
         if (!CondicionCircularidad()) return guardado;
-        std::string m("[Referencia circular: ");
-        m.append(nombre).append("]");
-        return Valor::Texto(m);
+        return Valor::Texto(errores::ReferenciaCircular(nombre));
     }
     // The name leaves the set under resolution even when the formula raises.
     struct Marca {
@@ -101,19 +78,12 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
     return resultado;
 }
 
-Valor TEvaluadorFormulas::VariableNoEncontrada(const Valor& nombre) {
-    std::string almacen;
-    return NoEncontrada(ValorAStringVista(nombre, almacen));
-}
-
 Valor TEvaluadorFormulas::NoEncontrada(std::string_view nombre) {
     char buffer[32];
     std::string largo;
     std::string_view clave = escaner::Normalizar(nombre, buffer, sizeof buffer, largo);
-    std::string m(ovrin::StartsWith(clave, "QZ.COLOR.") ? "[Constante QZ.Color no soportada: "
-                                                        : "[Variable no encontrada: ");
-    m.append(nombre).append("]");
-    return ErrorTexto(std::move(m));
+    return ErrorTexto(ovrin::StartsWith(clave, "QZ.COLOR.") ? errores::ColorNoSoportado(nombre)
+                                                            : errores::VariableNoEncontrada(nombre));
 }
 
 TEvaluadorFormulas& TEvaluadorFormulas::ClearResolvedVariableCache() {

@@ -21,6 +21,6 @@ bool PresupuestoEvaluacion::AnchoExcedido(std::int64_t n, std::string_view que) 
     return false;
 }
 
-std::string PresupuestoEvaluacion::Mensaje() const { return std::string(kPrefijoLimite) + excedido + "]"; }
+std::string PresupuestoEvaluacion::Mensaje() const { return errores::LimiteExcedido(excedido); }
 
 }  // namespace ovrin

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "ovrin/values/Errores.h"
 #include "ovrin/values/Valor.h"
 
 namespace ovrin {
@@ -27,7 +28,7 @@ inline constexpr std::string_view kOpcionLimitePasos = "nLimitePasos";  // steps
 inline constexpr std::string_view kOpcionPlazoMs = "nPlazoMs";          // ms from SetOpciones
 
 // The first part of every budget error value.
-inline constexpr std::string_view kPrefijoLimite = "[Limite de evaluacion excedido: ";
+inline constexpr std::string_view kPrefijoLimite = errores::FormaDe(errores::Tipo::LimiteExcedido).prefijo;
 
 struct PresupuestoEvaluacion {
     using Reloj = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include "functions/internal/Comun.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 #include "values/ValorArray.h"
 
 namespace ovrin {
@@ -100,10 +101,7 @@ const Valor& Cero() {
 Valor NoImplementada(const Valor& nombre) {
     std::string almacen;
     std::string_view n = funciones::TextoDe(nombre, almacen);
-    std::string texto;
-    texto.reserve(n.size() + 28);
-    texto.append("[Funcion no implementada: ").append(n).append("]");
-    return Valor::Texto(texto);
+    return Valor::Texto(errores::FuncionNoImplementada(n));
 }
 
 }  // namespace
@@ -112,12 +110,7 @@ namespace funciones {
 
 std::string_view TextoDe(const Valor& v, std::string& almacen) { return ValorAStringVista(v, almacen); }
 
-Valor ErrorFuncion(std::string_view nombre) {
-    std::string texto;
-    texto.reserve(nombre.size() + 20);
-    texto.append("[Funcion ").append(nombre).append(" no valida]");
-    return Valor::Texto(texto);
-}
+Valor ErrorFuncion(std::string_view nombre) { return Valor::Texto(errores::FuncionNoValida(nombre)); }
 
 }  // namespace funciones
 

@@ -15,6 +15,7 @@
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
+#include "values/Errores.h"
 
 namespace ovrin {
 namespace {
@@ -100,6 +101,10 @@ TEST_F(Firmas, CadaFilaDescribeSuFuncion) {
         EXPECT_EQ(f.error.empty(), f.minimo == 0 && f.requisitos[0] == Requisito::Ninguno &&
                                        f.requisitos[1] == Requisito::Ninguno && f.nombre != "Chr" &&
                                        f.nombre != "Str" && f.nombre != "Hour");
+        // The catalogue shows the library's own error value for the function.
+        if (!f.error.empty()) {
+            EXPECT_EQ(f.error, errores::FuncionNoValida(f.nombre));
+        }
     }
 }
 

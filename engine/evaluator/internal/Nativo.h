@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "evaluator/internal/Registros.h"
 #include "values/Valor.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -34,10 +35,7 @@ struct Compilado;
 
 // A node of a native plan; mirrors one PlanEjecutable node.
 struct NodoPlan {
-    enum class Clase : std::uint8_t {
-        Valor, Variable, Comparacion, Not, And, Or, Suma, Si, Motor, Funcion, Desconocido, Nada
-    };
-    Clase clase = Clase::Nada;  // Nada: not a node at all (nil); Desconocido: a node of an unknown tipo
+    registros::Nodo clase = registros::Nodo::Nada;
     bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
     int fila = -1;                 // Funcion: the library's row, -1 when it has none
     ovrin::Valor valor;            // Valor: the value; Variable, Motor, Funcion: the name
@@ -74,7 +72,7 @@ struct Interpretado {
     const ValorArray* argumentos = nullptr;  // Motor
     std::vector<Condicion> condiciones;      // Not (1), Or, And, Si (the first argument)
     std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
-    std::vector<char> operadores;            // Aritmetica: one per pair (0 for the first)
+    std::vector<char> operadores;            // Aritmetica: one per pair ('-', '*', '/' or 0)
     std::vector<std::string_view> operandos; // Aritmetica: the operand texts, for error values
     std::vector<bool> vacios;                // Funcion: an empty argument text gives ""
 };

@@ -47,8 +47,4 @@ bool Veraz(const Valor& v);
 // only unequal; ordering values without an order raises ErrorOvrin.
 bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& derecha);
 
-// Whether a library result is a failure the evaluator records: a text that,
-// lower-cased, starts with "[funcion " and ends with "]".
-bool EsFalloDeBiblioteca(const Valor& v) noexcept;
-
 }  // namespace ovrin::operaciones
