@@ -47,10 +47,10 @@ class DocumentoPdf::ContenidoConGlifos final : public Preparacion {
 public:
     explicit ContenidoConGlifos(std::vector<PiezaGlifos>&& piezas) : piezas_(std::move(piezas)) {}
 
-    void Hacer(std::string& datos) override {
+    void Hacer(std::string& datos, std::string& r) override {
         std::size_t glifos = 0;
         for (const PiezaGlifos& p : piezas_) glifos += p.glifos.size();
-        std::string r;
+        r.clear();
         r.reserve(datos.size() + glifos * 8 + piezas_.size() * 64);
         std::size_t desde = 0;
         for (const PiezaGlifos& p : piezas_) {

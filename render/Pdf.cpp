@@ -15,9 +15,7 @@ constexpr int kNivelZlib = Z_BEST_SPEED;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Jobs waiting for the writer's thread: a few pages, so that memory stays
-// flat however fast pages come; and buffers kept for reuse.
-constexpr std::size_t kColaMaxima = 8;
+// Buffers kept for reuse.
 constexpr std::size_t kLibresMaximos = 4;
 
 }  // namespace
@@ -145,32 +143,37 @@ void EscritorPdf::Detener() {
     hayTrabajo_.notify_all();
     haySitio_.notify_all();
     if (hilo_.joinable()) hilo_.join();
-    cola_.clear();
+    for (Trabajo& t : cola_) t = Trabajo{};
+    enCola_ = 0;
+    hechos_.clear();
+    recogidos_.clear();
 }
 
 void EscritorPdf::Esperar() {
     if (!hilo_.joinable()) return;
     std::unique_lock<std::mutex> l(m_);
-    libre_.wait(l, [&] { return parar_ || (cola_.empty() && !ocupado_); });
+    hayTrabajo_.notify_one();
+    libre_.wait(l, [&] { return parar_ || (enCola_ == 0 && !ocupado_); });
 }
 
 void EscritorPdf::Objeto(int n, std::string cuerpo) {
     Trabajo t;
     t.n = n;
     t.datos = std::move(cuerpo);
-    Encolar(std::move(t));
+    Encolar(std::move(t), false);
 }
 
 void EscritorPdf::Flujo(int n, std::string diccionario, std::string datos, bool comprimir,
                         std::unique_ptr<Preparacion> preparar) {
     Trabajo t;
+    const bool despertar = comprimir || preparar;
     t.preparar = std::move(preparar);
     t.tipo = Trabajo::Tipo::Flujo;
     t.n = n;
     t.diccionario = std::move(diccionario);
     t.datos = std::move(datos);
     t.comprimir = comprimir;
-    Encolar(std::move(t));
+    Encolar(std::move(t), despertar);
 }
 
 void EscritorPdf::Terminar(int catalogo, int info) {
@@ -179,9 +182,10 @@ void EscritorPdf::Terminar(int catalogo, int info) {
     t.n = catalogo;
     t.info = info;
     t.reservados = reservados_;
-    Encolar(std::move(t));
+    Encolar(std::move(t), true);
     // The thread ends after the trailer.
     if (hilo_.joinable()) hilo_.join();
+    Recoger();
 }
 
 std::string EscritorPdf::Buffer() {
@@ -192,16 +196,31 @@ std::string EscritorPdf::Buffer() {
     return b;
 }
 
-void EscritorPdf::Encolar(Trabajo t) {
+void EscritorPdf::Encolar(Trabajo t, bool despertar) {
     if (!hilo_.joinable()) {
         Hacer(t);
         return;
     }
-    std::unique_lock<std::mutex> l(m_);
-    haySitio_.wait(l, [&] { return cola_.size() < kColaMaxima; });
-    cola_.push_back(std::move(t));
-    l.unlock();
-    hayTrabajo_.notify_one();
+    {
+        std::unique_lock<std::mutex> l(m_);
+        if (enCola_ == cola_.size()) {
+            hayTrabajo_.notify_one();
+            haySitio_.wait(l, [&] { return enCola_ < cola_.size(); });
+        }
+        cola_[(primero_ + enCola_) % cola_.size()] = std::move(t);
+        ++enCola_;
+        recogidos_.swap(hechos_);
+    }
+    if (despertar) hayTrabajo_.notify_one();
+    recogidos_.clear();
+}
+
+void EscritorPdf::Recoger() {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        recogidos_.swap(hechos_);
+    }
+    recogidos_.clear();
 }
 
 void EscritorPdf::Bucle() {
@@ -209,10 +228,11 @@ void EscritorPdf::Bucle() {
         Trabajo t;
         {
             std::unique_lock<std::mutex> l(m_);
-            hayTrabajo_.wait(l, [&] { return parar_ || !cola_.empty(); });
+            hayTrabajo_.wait(l, [&] { return parar_ || enCola_ > 0; });
             if (parar_) return;
-            t = std::move(cola_.front());
-            cola_.pop_front();
+            t = std::move(cola_[primero_]);
+            primero_ = (primero_ + 1) % cola_.size();
+            --enCola_;
             ocupado_ = true;
         }
         haySitio_.notify_one();
@@ -223,10 +243,14 @@ void EscritorPdf::Bucle() {
         }
         if (t.tipo == Trabajo::Tipo::Fin) return;
         t.datos.clear();
-        t.preparar.reset();
         {
             std::lock_guard<std::mutex> l(m_);
             if (t.tipo == Trabajo::Tipo::Flujo && libres_.size() < kLibresMaximos) libres_.push_back(std::move(t.datos));
+            try {
+                hechos_.push_back(std::move(t));
+            } catch (...) {
+                // No room to hand it back: freed here instead.
+            }
             ocupado_ = false;
         }
         libre_.notify_all();
@@ -241,7 +265,7 @@ void EscritorPdf::Hacer(Trabajo& t) {
             Escribir("\nendobj\n");
             return;
         case Trabajo::Tipo::Flujo: {
-            if (t.preparar) t.preparar->Hacer(t.datos);
+            if (t.preparar) t.preparar->Hacer(t.datos, espacio_);
             // zlib counts in 32 bits; nothing this output makes comes near.
             if (t.comprimir && (t.datos.size() > (1u << 30) || !Comprimir(t.datos))) {
                 bien_ = false;

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -42,7 +42,9 @@ std::string CadenaTexto(std::string_view utf8);
 class Preparacion {
 public:
     virtual ~Preparacion() = default;
-    virtual void Hacer(std::string& datos) = 0;
+    // May build the new data in `espacio` (the writer's own spare buffer)
+    // and swap the two: no buffer is then made or freed for it.
+    virtual void Hacer(std::string& datos, std::string& espacio) = 0;
 };
 
 // Objects are handed over as they are made and written, streams deflated
@@ -100,14 +102,25 @@ private:
     // Shared with the thread.
     std::mutex m_;
     std::condition_variable hayTrabajo_, haySitio_, libre_;
-    std::deque<Trabajo> cola_;
+    // The jobs waiting: a few pages, so that memory stays flat however fast
+    // pages come. A ring, so that nothing is allocated per job.
+    std::array<Trabajo, 8> cola_;
+    std::size_t primero_ = 0, enCola_ = 0;
     std::vector<std::string> libres_;
+    // Jobs done, handed back so that what the caller's thread allocated is
+    // freed there: freeing it on the writer's thread takes the allocator's
+    // lock of the other thread at every page.
+    std::vector<Trabajo> hechos_;
     bool parar_ = false;
     bool ocupado_ = false;  // a job is in hand
     std::thread hilo_;
 
+    // The caller's own.
+    std::vector<Trabajo> recogidos_;
+
     // The thread's own.
     std::uint64_t posicion_ = 0;
+    std::string espacio_;  // for preparations
     std::vector<std::uint64_t> desplazamientos_;  // by object number - 1; 0 until written
     z_stream z_{};
     bool zListo_ = false;
@@ -115,7 +128,10 @@ private:
     std::size_t largoComprimido_ = 0;
     std::string cabecera_;
 
-    void Encolar(Trabajo t);
+    // `despertar`: the job is worth waking the thread for; small ones wait
+    // for the next that is, which saves a switch of threads per object.
+    void Encolar(Trabajo t, bool despertar);
+    void Recoger();
     void Bucle();
     void Hacer(Trabajo& t);
     void Escribir(std::string_view s);

@@ -298,6 +298,44 @@ TEST(DocumentoPdf, MismosBytesYTablaDeReferencias) {
     }
 }
 
+// More pages than the writer's thread holds waiting, each with glyphs for it
+// to write: finished, every page is there in order; dropped half-way (no
+// Terminar), the pages still queued are let go without touching the fonts.
+TEST(DocumentoPdf, MasPaginasQueLaColaTerminadoOAbandonado) {
+    constexpr int kPaginas = 40;
+    RefG<PangoContext> contexto = CrearContexto();
+    CarpetaTemporal t;
+    const std::string pdf = t / "muchas.pdf";
+    {
+        std::ofstream f(pdf, std::ios::binary);
+        DocumentoPdf doc(f, 200, 100, "");
+        for (int i = 1; i <= kPaginas; ++i) {
+            doc.NuevaPagina();
+            Escribir(doc, contexto.get(), "DejaVu Sans 12", "pagina " + std::to_string(i), 10, 10);
+        }
+        doc.Terminar();
+        ASSERT_TRUE(doc.Bien());
+    }
+    const std::string info = Ejecutar("pdfinfo " + Comillas(pdf));
+    const auto p = info.find("Pages:");
+    ASSERT_NE(p, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(p + 6)), kPaginas) << info;
+    const std::string texto = Ejecutar("pdftotext " + Comillas(pdf) + " -");
+    EXPECT_LT(texto.find("pagina 1\n"), texto.find("pagina 39"));
+    EXPECT_LT(texto.find("pagina 39"), texto.find("pagina 40"));
+
+    std::ostringstream abandonado;
+    {
+        DocumentoPdf doc(abandonado, 200, 100, "");
+        for (int i = 1; i <= kPaginas; ++i) {
+            doc.NuevaPagina();
+            Escribir(doc, contexto.get(), "DejaVu Sans 12", "pagina " + std::to_string(i), 10, 10);
+        }
+    }
+    EXPECT_EQ(abandonado.str().rfind("%PDF-1.5", 0), 0u);
+    EXPECT_EQ(abandonado.str().find("%%EOF"), std::string::npos);
+}
+
 TEST(DocumentoPdf, FlujoQueFalla) {
     std::ostringstream s;
     s.setstate(std::ios::badbit);
