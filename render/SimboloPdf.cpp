@@ -1,5 +1,6 @@
 #include "internal/SimboloPdf.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "internal/Glifos.h"
@@ -12,12 +13,19 @@ namespace {
 // The dark modules, one bit each, rows padded to whole bytes, high bit first.
 std::vector<std::uint8_t> Bits(const Simbolo& s) {
     const std::size_t fila = (static_cast<std::size_t>(s.columnas) + 7) / 8;
+    const auto columnas = static_cast<std::size_t>(s.columnas);
     std::vector<std::uint8_t> b(fila * static_cast<std::size_t>(s.filas), 0);
-    for (int y = 0; y < s.filas; ++y)
-        for (int x = 0; x < s.columnas; ++x)
-            if (s.Oscuro(x, y))
-                b[static_cast<std::size_t>(y) * fila + static_cast<std::size_t>(x / 8)] |=
-                    static_cast<std::uint8_t>(0x80u >> (x % 8));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(s.filas); ++y) {
+        const std::uint8_t* m = s.modulos.data() + y * columnas;
+        std::uint8_t* d = b.data() + y * fila;
+        // Eight modules a byte, the first in the high bit.
+        for (std::size_t x = 0; x < columnas; x += 8) {
+            unsigned byte = 0;
+            const std::size_t hasta = std::min(columnas - x, std::size_t{8});
+            for (std::size_t k = 0; k < hasta; ++k) byte |= (m[x + k] != 0 ? 0x80u : 0u) >> k;
+            d[x / 8] = static_cast<std::uint8_t>(byte);
+        }
+    }
     return b;
 }
 

@@ -50,9 +50,12 @@ private:
     RefFuente fuente_;
     const FormadorDirecto& directo_;
     Color color_ = kNegro;
+    // Deliberately not noexcept: the standard library then keeps each key's
+    // hash beside it, and a lookup no longer hashes the stored texts of its
+    // bucket again.
     struct HashTexto {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, Forma, HashTexto, std::equal_to<>> formas_;
 
