@@ -326,9 +326,9 @@ void DocumentoPdf::Recortar(const Rect& r) {
     contenido_ += "re W n\n";
 }
 
-void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const GlifoPdf* glifos, std::size_t n,
-                          std::string_view texto) {
-    if (n == 0 || color.a <= 0) return;
+void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, std::vector<GlifoPdf>&& glifos,
+                          std::string&& texto) {
+    if (glifos.empty() || color.a <= 0) return;
     const UsoFuente* uso = fuentes_.De(fuente);
     if (!uso) return;
     FuentePdf& f = *uso->fuente;
@@ -341,7 +341,7 @@ void DocumentoPdf::Glifos(cairo_scaled_font_t* fuente, const Color& color, const
         fuentesPagina_.push_back(&f);
     }
     ColorRelleno(color);
-    piezas_.push_back({contenido_.size(), &f, {a, b, c, d}, std::vector<GlifoPdf>(glifos, glifos + n), std::string(texto)});
+    piezas_.push_back({contenido_.size(), &f, {a, b, c, d}, std::move(glifos), std::move(texto)});
 }
 
 void DocumentoPdf::EscribirGlifos(std::string& s, const PiezaGlifos& p) {

@@ -115,9 +115,14 @@ void LoteGlifos::Agregar(cairo_scaled_font_t* fuente, const Color& color, const 
 void LoteGlifos::Vaciar(DocumentoPdf& doc) {
     for (Estilo& e : estilos_) {
         if (e.glifos.empty()) continue;
-        doc.Glifos(e.fuente, e.color, e.glifos.data(), e.glifos.size(), e.texto);
-        e.glifos.clear();
-        e.texto.clear();
+        // Handed over whole rather than copied; the next page's buffers are
+        // made as large at once.
+        const std::size_t glifos = e.glifos.size(), texto = e.texto.size();
+        doc.Glifos(e.fuente, e.color, std::move(e.glifos), std::move(e.texto));
+        e.glifos = {};
+        e.texto = {};
+        e.glifos.reserve(glifos);
+        e.texto.reserve(texto);
     }
 }
 

@@ -62,10 +62,9 @@ public:
     // without smoothing.
     void Mascara(const std::vector<std::uint8_t>& bits, int ancho, int alto, const Rect& r, const Color& color);
     // Glyphs of one font placed on the page; `texto` holds their clusters'
-    // text. A font that cannot be used draws nothing. Both are copied: the
-    // caller's buffers stay its own to reuse.
-    void Glifos(cairo_scaled_font_t* fuente, const Color& color, const GlifoPdf* glifos, std::size_t n,
-                std::string_view texto);
+    // text. A font that cannot be used draws nothing. Both are taken over.
+    void Glifos(cairo_scaled_font_t* fuente, const Color& color, std::vector<GlifoPdf>&& glifos,
+                std::string&& texto);
 
     void Guardar();
     void Restaurar();
