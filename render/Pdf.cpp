@@ -15,7 +15,9 @@ constexpr int kNivelZlib = Z_BEST_SPEED;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Buffers kept for reuse.
+// Larger jobs handed over at each wake of the writer's thread, and buffers
+// kept for reuse.
+constexpr int kLote = 4;
 constexpr std::size_t kLibresMaximos = 4;
 
 }  // namespace
@@ -152,6 +154,7 @@ void EscritorPdf::Detener() {
 void EscritorPdf::Esperar() {
     if (!hilo_.joinable()) return;
     std::unique_lock<std::mutex> l(m_);
+    sinAvisar_ = 0;
     hayTrabajo_.notify_one();
     libre_.wait(l, [&] { return parar_ || (enCola_ == 0 && !ocupado_); });
 }
@@ -160,20 +163,20 @@ void EscritorPdf::Objeto(int n, std::string cuerpo) {
     Trabajo t;
     t.n = n;
     t.datos = std::move(cuerpo);
-    Encolar(std::move(t), false);
+    Encolar(std::move(t), Aviso::Ninguno);
 }
 
 void EscritorPdf::Flujo(int n, std::string diccionario, std::string datos, bool comprimir,
                         std::unique_ptr<Preparacion> preparar) {
     Trabajo t;
-    const bool despertar = comprimir || preparar;
+    const Aviso aviso = comprimir || preparar ? Aviso::EnLote : Aviso::Ninguno;
     t.preparar = std::move(preparar);
     t.tipo = Trabajo::Tipo::Flujo;
     t.n = n;
     t.diccionario = std::move(diccionario);
     t.datos = std::move(datos);
     t.comprimir = comprimir;
-    Encolar(std::move(t), despertar);
+    Encolar(std::move(t), aviso);
 }
 
 void EscritorPdf::Terminar(int catalogo, int info) {
@@ -182,7 +185,7 @@ void EscritorPdf::Terminar(int catalogo, int info) {
     t.n = catalogo;
     t.info = info;
     t.reservados = reservados_;
-    Encolar(std::move(t), true);
+    Encolar(std::move(t), Aviso::Ya);
     // The thread ends after the trailer.
     if (hilo_.joinable()) hilo_.join();
     Recoger();
@@ -196,7 +199,7 @@ std::string EscritorPdf::Buffer() {
     return b;
 }
 
-void EscritorPdf::Encolar(Trabajo t, bool despertar) {
+void EscritorPdf::Encolar(Trabajo t, Aviso aviso) {
     if (!hilo_.joinable()) {
         Hacer(t);
         return;
@@ -204,6 +207,7 @@ void EscritorPdf::Encolar(Trabajo t, bool despertar) {
     {
         std::unique_lock<std::mutex> l(m_);
         if (enCola_ == cola_.size()) {
+            sinAvisar_ = 0;
             hayTrabajo_.notify_one();
             haySitio_.wait(l, [&] { return enCola_ < cola_.size(); });
         }
@@ -211,7 +215,11 @@ void EscritorPdf::Encolar(Trabajo t, bool despertar) {
         ++enCola_;
         recogidos_.swap(hechos_);
     }
-    if (despertar) hayTrabajo_.notify_one();
+    if (aviso == Aviso::EnLote) ++sinAvisar_;
+    if (aviso == Aviso::Ya || sinAvisar_ >= kLote) {
+        sinAvisar_ = 0;
+        hayTrabajo_.notify_one();
+    }
     recogidos_.clear();
 }
 

@@ -104,7 +104,7 @@ private:
     std::condition_variable hayTrabajo_, haySitio_, libre_;
     // The jobs waiting: a few pages, so that memory stays flat however fast
     // pages come. A ring, so that nothing is allocated per job.
-    std::array<Trabajo, 8> cola_;
+    std::array<Trabajo, 16> cola_;
     std::size_t primero_ = 0, enCola_ = 0;
     std::vector<std::string> libres_;
     // Jobs done, handed back so that what the caller's thread allocated is
@@ -128,9 +128,13 @@ private:
     std::size_t largoComprimido_ = 0;
     std::string cabecera_;
 
-    // `despertar`: the job is worth waking the thread for; small ones wait
-    // for the next that is, which saves a switch of threads per object.
-    void Encolar(Trabajo t, bool despertar);
+    // How soon the thread is woken for a job. Each wake is a switch of
+    // threads, which costs about what writing a small page does, so small
+    // jobs wait for a larger one, and larger ones are handed over a few at
+    // a time.
+    enum class Aviso { Ninguno, EnLote, Ya };
+    void Encolar(Trabajo t, Aviso aviso);
+    int sinAvisar_ = 0;  // larger jobs queued since the thread was last woken; the caller's
     void Recoger();
     void Bucle();
     void Hacer(Trabajo& t);
