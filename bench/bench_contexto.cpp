@@ -108,8 +108,9 @@ struct FixtureFactura {
     std::vector<Valor> formulas;
     std::vector<Valor> condiciones;
 
-    // `limites`: options laid over the invoice's (the evaluation budgets).
-    explicit FixtureFactura(const Valor& limites = Valor()) {
+    // `limites`: options laid over the invoice's (the evaluation budgets);
+    // `variablesCabecera`: how many variables the connector gives.
+    explicit FixtureFactura(const Valor& limites = Valor(), int variablesCabecera = 30) {
         evaluador->Create();
         auto cabecera = Crear<ValorHash>();
         cabecera->Asignar("CAB.CLIENTE", T("Dulces Prunto"));
@@ -119,7 +120,7 @@ struct FixtureFactura {
         cabecera->Asignar("CAB.BASE", TextoANumero("1520.40"));
         cabecera->Asignar("CAB.IMPUESTOS", TextoANumero("319.28"));
         cabecera->Asignar("TOTAL", TextoANumero("1839.68"));
-        for (int i = static_cast<int>(cabecera->Tamano()); i < 30; ++i) {
+        for (int i = static_cast<int>(cabecera->Tamano()); i < variablesCabecera; ++i) {
             cabecera->Asignar(ConNumero("CAB.CAMPO", i), T(ConNumero("valor de cabecera ", i)));
         }
         auto conector = Crear<Conector>(Valor::Hash(cabecera));
@@ -203,8 +204,8 @@ struct FixtureFactura {
     }
 };
 
-void RecorrerFactura(benchmark::State& state, const Valor& limites) {
-    FixtureFactura f(limites);
+void RecorrerFactura(benchmark::State& state, const Valor& limites, int variablesCabecera = 30) {
+    FixtureFactura f(limites, variablesCabecera);
     TContextoEjecucion& c = *f.contexto;
     const Valor total = N(FixtureFactura::kLineas);
     const Valor vacio = Valor::NuevoHash();
@@ -249,6 +250,13 @@ void BM_RegistroDetalleFacturaConLimites(benchmark::State& state) {
     RecorrerFactura(state, limites);
 }
 BENCHMARK(BM_RegistroDetalleFacturaConLimites)->Arg(0)->Arg(1);
+
+// The same record with the connector giving from 10 to 10,000 variables: the
+// cost of a record should not grow with them.
+void BM_RegistroDetallePorVariablesDelConector(benchmark::State& state) {
+    RecorrerFactura(state, Valor(), static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_RegistroDetallePorVariablesDelConector)->RangeMultiplier(10)->Range(10, 10'000);
 
 }  // namespace
 }  // namespace ovrin

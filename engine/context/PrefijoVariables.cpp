@@ -70,6 +70,26 @@ bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas) {
     return i == formulas.size();
 }
 
+// How many entries of a user-variable or accumulator record are definitions.
+std::size_t Definiciones(const Valor& registro) {
+    if (!registro.EsHash()) return 0;
+    std::size_t n = 0;
+    for (const auto& [nombre, definicion] : registro.ComoHash().Entradas()) n += definicion.EsHash();
+    return n;
+}
+
+// Whether `datos` holds, in order, exactly the `cuantos` keys `base` holds
+// from `desde` on.
+bool MismasClaves(const ValorHash& base, std::size_t desde, std::size_t cuantos, const Valor& datos) {
+    if (!datos.EsHash()) return false;
+    const auto& nuevas = datos.ComoHash().Entradas();
+    const auto& puestas = base.Entradas();
+    if (nuevas.size() != cuantos || desde + cuantos > puestas.size()) return false;
+    for (std::size_t i = 0; i < nuevas.size(); ++i)
+        if (!contexto::MismaEntrada(nuevas[i].first, puestas[desde + i].first)) return false;
+    return true;
+}
+
 // Whether the frames, laid in order, give exactly the entries the set holds
 // from `desde` to `fin` (a frame changed in place shows as another entry).
 bool MarcosEnSitio(const ValorHash& conjunto, std::size_t desde, std::size_t fin, const ValorArray& marcos) {
@@ -92,15 +112,29 @@ bool MarcosEnSitio(const ValorHash& conjunto, std::size_t desde, std::size_t fin
 Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
                                                 const Valor* acumVars) {
     contexto::PrefijoVariables& p = *prefijo_;
-    const bool vigente = p.valido && p.conector.Igual(conector) && p.datos.Igual(datos) &&
-                         p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas) &&
-                         p.acumVars.Igual(O(acumVars));
+    const bool resto = p.valido && p.conector.Igual(conector) && p.userVars.Igual(O(userVars)) &&
+                       MismasFormulas(O(userVars), p.formulas) && p.acumVars.Igual(O(acumVars));
+    bool vigente = resto && p.datos.Igual(datos);
+    if (resto && !vigente && p.datosEnSitio && MismasClaves(*p.base, p.datosDesde, p.datosCuantos, datos)) {
+        const auto& nuevas = datos.ComoHash().Entradas();
+        for (std::size_t i = 0; i < nuevas.size(); ++i) p.base->ValorEn(p.datosDesde + i) = nuevas[i].second;
+        p.datos.Tomar(datos);
+        ++p.versionDatos;
+        vigente = true;
+    }
     if (!vigente) {
         p.Vaciar();
         auto base = Crear<ValorHash>();
         base->Reservar(contexto::TamanoDe(&conector) + contexto::TamanoDe(&datos) + contexto::TamanoDe(userVars) +
                        contexto::TamanoDe(acumVars));
+        const ValorHash* const antes = base.get();
+        const std::size_t desde = conector.EsHash() ? conector.ComoHash().Tamano() : 0;
         contexto::AnadirFuentes(base, conector, datos, userVars);
+        // Appended one after the other unless a name met the connector's,
+        // which takes the general merge and another order.
+        p.datosCuantos = datos.EsHash() ? datos.ComoHash().Tamano() : 0;
+        p.datosDesde = desde;
+        p.datosEnSitio = base.get() == antes && MismasClaves(*base, desde, p.datosCuantos, datos);
         if (acumVars && acumVars->EsHash()) {
             for (const auto& [nombre, definicion] : acumVars->ComoHash().Entradas()) {
                 if (!definicion.EsHash()) continue;
@@ -109,6 +143,10 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
                 p.sumas.emplace_back(static_cast<std::size_t>(base->Posicion(clave)), std::move(clave));
             }
         }
+        // A "VAR." or "SUM." name that met a data variable's took its place:
+        // then no value may be written over it later.
+        p.datosEnSitio = p.datosEnSitio && base->Tamano() == desde + p.datosCuantos + Definiciones(O(userVars)) +
+                                                                 Definiciones(O(acumVars));
         for (const auto& [clave, valor] : base->Entradas()) {
             if (clave.EsTexto()) p.nombres.push_back(HashNombre(clave.ComoTexto()));
         }
@@ -137,10 +175,15 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         // the frames stay and just the user variables are made again.
         p.marcosPuestos = MarcosEnSitio(*resultado, p.base->Tamano(), p.finMarcos, *aVariablesLocales);
         resultado->Truncar(p.marcosPuestos ? p.finMarcos : p.base->Tamano());
+        if (p.versionReciclable != p.versionDatos) {
+            for (std::size_t i = p.datosDesde; i < p.datosDesde + p.datosCuantos; ++i)
+                resultado->ValorEn(i) = p.base->Entradas()[i].second;
+        }
     } else {
         p.reciclable = nullptr;
         resultado = p.base->Copiar();
     }
+    p.versionReciclable = p.versionDatos;
     for (const auto& [posicion, nombre] : p.sumas) {
         const Valor* actual = hAcumuladores->Buscar(nombre);
         resultado->ValorEn(posicion) = actual ? *actual : Valor::Entero(0);

@@ -204,6 +204,57 @@ TEST(ContextoVariables, SameLengthListKeepsAppliedValuesAndContinuesFromTheCurso
     EXPECT_TRUE(f.Var("OTRA").EsNil());
 }
 
+// A group break that only changes the values of the data variables writes
+// them over the kept prefix; a name those variables share with a connector,
+// "VAR." or "SUM." entry must still lose or win as in a set assembled anew.
+TEST(ContextoVariables, GroupBreaksChangeDataValuesWhateverTheirNames) {
+    // With the group's name alone its values are written in place; with
+    // names that meet the "VAR." and "SUM." entries the set is made anew.
+    for (const bool chocan : {false, true}) {
+        Informe f;
+        f.opciones.ComoHash().Asignar("hAcumVars", Hash({{"T", Hash({{"formula", T("X")}})}}));
+        const auto cambio = [chocan](std::int64_t indice, const char* valor) {
+            Valor variables = Hash({{"GRUPO", T(valor)}});
+            if (chocan) {
+                variables.ComoHash().Asignar("VAR.DOBLE_TOTAL", T(valor));
+                variables.ComoHash().Asignar("SUM.T", T(valor));
+            }
+            return Hash({{"nIndiceDetalle", N(indice)}, {"hVariables", variables}});
+        };
+        f.opciones.ComoHash().Asignar("aDataVarChangesRuntime",
+                                      Lista({cambio(0, "A"), cambio(12, "B"), cambio(14, "C")}));
+        f.ctx->Create();
+        f.ctx->ResetAcumuladoresSeleccionados(Lista({T("T")}));
+        f.ctx->GetAcumuladores().ComoHash().Asignar("SUM.T", N(9));
+
+        Valor guardado;
+        for (const auto& [indice, esperado] : std::vector<std::pair<int, const char*>>{
+                 {11, "A"}, {12, "B"}, {13, "B"}, {14, "C"}, {11, "A"}, {14, "C"}}) {
+            f.ctx->PushRegistroDetalle(Hash({{"LINEA", N(indice)}}), N(indice), N(20), Valor(), Valor());
+            EXPECT_EQ(f.Var("GRUPO").ComoTexto(), esperado) << indice << chocan;
+            EXPECT_EQ(f.Var("VAR.DOBLE_TOTAL").ComoTexto(), "TOTAL * 2") << indice << chocan;
+            EXPECT_EQ(f.Var("SUM.T").ComoEntero(), 9) << indice << chocan;
+            EXPECT_EQ(f.Var("DOBLE_TOTAL").ComoEntero(), 200) << indice << chocan;
+            EXPECT_EQ(f.Var("LINEA").ComoEntero(), indice);
+            if (indice == 12) guardado = f.ctx->GetVariables();
+            f.ctx->PopRegistroDetalle();
+        }
+        // A set handed out keeps the values it was given.
+        EXPECT_EQ(guardado.ComoHash().Obtener("GRUPO").ComoTexto(), "B");
+    }
+
+    // A data variable spelt like a connector variable in another case
+    // replaces it, group after group.
+    Informe f;
+    f.opciones.ComoHash().Asignar("aDataVarChangesRuntime",
+                                  Lista({Cambio(0, "cliente", "uno"), Cambio(12, "cliente", "dos")}));
+    for (const auto& [indice, esperado] : std::vector<std::pair<int, const char*>>{{11, "uno"}, {12, "dos"}, {11, "uno"}}) {
+        f.ctx->PushRegistroDetalle(Hash({}), N(indice), N(20), Valor(), Valor());
+        EXPECT_EQ(f.ctx->GetVariables().ComoHash().BuscarSinCaja("CLIENTE")->ComoTexto(), esperado) << indice;
+        f.ctx->PopRegistroDetalle();
+    }
+}
+
 TEST(ContextoVariables, DataVariableListOfWrongKindCountsAsNone) {
     Informe f;
     f.opciones.ComoHash().Asignar("aDataVarChangesRuntime", T("nada"));

@@ -65,6 +65,16 @@ struct PrefijoVariables {
     // Set by an assembly that found the frames of the reused set unchanged
     // and kept them, so that they are not laid over it again.
     bool marcosPuestos = false;
+    // Where the data variables lie in `base` when they were simply appended
+    // (no name shared with the connector's). A group break usually changes
+    // their values only: those are then written over in place, and the
+    // connector's variables, however many, are not copied again.
+    bool datosEnSitio = false;
+    std::size_t datosDesde = 0, datosCuantos = 0;
+    // Counts the changes written in place; `reciclable` holds the values of
+    // change `versionReciclable`.
+    std::uint64_t versionDatos = 0;
+    std::uint64_t versionReciclable = 0;
 
     void Vaciar() {
         valido = false;
@@ -79,6 +89,9 @@ struct PrefijoVariables {
         reciclable = nullptr;
         finMarcos = 0;
         marcosPuestos = false;
+        datosEnSitio = false;
+        datosDesde = datosCuantos = 0;
+        versionDatos = versionReciclable = 0;
     }
 };
 
