@@ -90,21 +90,31 @@ bool MismasClaves(const ValorHash& base, std::size_t desde, std::size_t cuantos,
     return true;
 }
 
-// Whether the frames, laid in order, give exactly the entries the set holds
-// from `desde` to `fin` (a frame changed in place shows as another entry).
-bool MarcosEnSitio(const ValorHash& conjunto, std::size_t desde, std::size_t fin, const ValorArray& marcos) {
+// Whether the frames, laid in order, give exactly the keys the set holds
+// from `desde` to `fin`; if so their values are written over those entries
+// (a detail record after another has the same fields), so that the frames
+// need not be cut off and laid again.
+bool MarcosEnSitio(ValorHash& conjunto, std::size_t desde, std::size_t fin, const ValorArray& marcos) {
     const auto& puestas = conjunto.Entradas();
     if (fin > puestas.size()) return false;
     std::size_t pos = desde;
     for (const Valor& marco : marcos.Elementos()) {
         if (!marco.EsHash()) continue;
         for (const auto& [clave, valor] : marco.ComoHash().Entradas()) {
-            if (pos >= fin) return false;
-            const auto& [k, v] = puestas[pos++];
-            if (!contexto::MismaEntrada(clave, k) || !contexto::MismaEntrada(valor, v)) return false;
+            if (pos >= fin || !contexto::MismaEntrada(clave, puestas[pos].first)) return false;
+            ++pos;
         }
     }
-    return pos == fin;
+    if (pos != fin) return false;
+    pos = desde;
+    for (const Valor& marco : marcos.Elementos()) {
+        if (!marco.EsHash()) continue;
+        for (const auto& [clave, valor] : marco.ComoHash().Entradas()) {
+            if (!contexto::MismaEntrada(valor, puestas[pos].second)) conjunto.ValorEn(pos) = valor;
+            ++pos;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -171,8 +181,9 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
     p.marcosPuestos = false;
     if (p.reciclable && p.reciclable->Referencias() == 1) {
         resultado = std::move(p.reciclable);
-        // Between the evaluations of one detail record only the sums move:
-        // the frames stay and just the user variables are made again.
+        // Between the evaluations of one detail record only the sums move,
+        // and from one record to the next the frames keep their names: the
+        // frames stay and just the user variables are made again.
         p.marcosPuestos = MarcosEnSitio(*resultado, p.base->Tamano(), p.finMarcos, *aVariablesLocales);
         resultado->Truncar(p.marcosPuestos ? p.finMarcos : p.base->Tamano());
         if (p.versionReciclable != p.versionDatos) {
