@@ -304,8 +304,10 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         }
 
         if (!EsNumerico(monto)) continue;
-        // The amount as its text form shows it: 1 / 3 adds 0.33.
-        const Valor numero = TextoANumero(ValorAStringVista(monto, almacen));
+        // The amount as its text form shows it: 1 / 3 adds 0.33. A whole
+        // number's text is all its digits, so it reads back as itself.
+        const Valor numero = monto.EsNumero() && monto.EsEntero() ? Valor::Entero(monto.ComoEntero())
+                                                                  : TextoANumero(ValorAStringVista(monto, almacen));
         const Valor& nombreSuma = campo[kNombreSuma];
         Valor* actual = hAcumuladores->Buscar(nombreSuma);
         if (actual) {
