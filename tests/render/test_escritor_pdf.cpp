@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -334,6 +335,43 @@ TEST(DocumentoPdf, MasPaginasQueLaColaTerminadoOAbandonado) {
     }
     EXPECT_EQ(abandonado.str().rfind("%PDF-1.5", 0), 0u);
     EXPECT_EQ(abandonado.str().find("%%EOF"), std::string::npos);
+}
+
+// The embedded font program is kept between documents of the process only
+// for the same glyphs: a second document of the same face with other
+// characters must carry its own. Drawn at 72 points, a dash is a flat bar
+// at mid-height, where a missing glyph's box would reach far above it.
+TEST(DocumentoPdf, ProgramaDeFuenteGuardadoSoloParaLosMismosGlifos) {
+    RefG<PangoContext> contexto = CrearContexto();
+    CarpetaTemporal t;
+    const auto documento = [&](const std::string& nombre, const std::string& texto) {
+        const std::string pdf = t / nombre;
+        std::ofstream f(pdf, std::ios::binary);
+        DocumentoPdf doc(f, 300, 120, "");
+        doc.NuevaPagina();
+        Escribir(doc, contexto.get(), "DejaVu Sans 72", texto, 10, 10);
+        doc.Terminar();
+        return pdf;
+    };
+    documento("barras.pdf", "IIII");
+    documento("barras-otra-vez.pdf", "IIII");
+    const auto paginas = prueba::PaginasPdf(documento("guiones.pdf", "----"), 72);
+    ASSERT_EQ(paginas.size(), 1u);
+    const prueba::ImagenGris& img = paginas[0];
+    std::vector<int> filas(static_cast<std::size_t>(img.alto), 0);
+    for (int y = 0; y < img.alto; ++y)
+        for (int x = 0; x < img.ancho; ++x) filas[static_cast<std::size_t>(y)] += img.En(x, y) < 128;
+    int conTinta = 0, primera = -1, ultima = -1;
+    for (int y = 0; y < img.alto; ++y)
+        if (filas[static_cast<std::size_t>(y)] > 0) {
+            ++conTinta;
+            if (primera < 0) primera = y;
+            ultima = y;
+        }
+    ASSERT_GT(conTinta, 0) << "the dashes were not drawn";
+    // Four dashes: wide, and a few points high.
+    EXPECT_GT(*std::max_element(filas.begin(), filas.end()), 50);
+    EXPECT_LT(ultima - primera, 15) << "rows " << primera << " to " << ultima;
 }
 
 TEST(DocumentoPdf, FlujoQueFalla) {
