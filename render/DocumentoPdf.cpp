@@ -194,34 +194,20 @@ void DocumentoPdf::Alfa(double a) {
     contenido_ += " gs\n";
 }
 
-void DocumentoPdf::ColorRelleno(const Color& c) {
-    Alfa(c.a);
-    if (c.r == estado_.relleno.r && c.g == estado_.relleno.g && c.b == estado_.relleno.b) return;
-    estado_.relleno = c;
-    if (c.Gris()) {
-        Num(c.r);
-        contenido_ += "g\n";
-    } else {
-        Num(c.r);
-        Num(c.g);
-        Num(c.b);
-        contenido_ += "rg\n";
-    }
-}
+void DocumentoPdf::ColorRelleno(const Color& c) { PonerColor(c, estado_.relleno, "g\n", "rg\n"); }
 
-void DocumentoPdf::ColorTrazo(const Color& c) {
+void DocumentoPdf::ColorTrazo(const Color& c) { PonerColor(c, estado_.trazo, "G\n", "RG\n"); }
+
+void DocumentoPdf::PonerColor(const Color& c, Color& actual, const char* gris, const char* rgb) {
     Alfa(c.a);
-    if (c.r == estado_.trazo.r && c.g == estado_.trazo.g && c.b == estado_.trazo.b) return;
-    estado_.trazo = c;
-    if (c.Gris()) {
-        Num(c.r);
-        contenido_ += "G\n";
-    } else {
-        Num(c.r);
+    if (c.r == actual.r && c.g == actual.g && c.b == actual.b) return;
+    actual = c;
+    Num(c.r);
+    if (!c.Gris()) {
         Num(c.g);
         Num(c.b);
-        contenido_ += "RG\n";
     }
+    contenido_ += c.Gris() ? gris : rgb;
 }
 
 void DocumentoPdf::Grosor(double g) {

@@ -118,6 +118,8 @@ private:
     void Alfa(double a);
     void ColorRelleno(const Color& c);
     void ColorTrazo(const Color& c);
+    // Sets the fill or stroke colour `actual` by the grey or RGB operator.
+    void PonerColor(const Color& c, Color& actual, const char* gris, const char* rgb);
     void Grosor(double g);
 };
 
