@@ -322,8 +322,9 @@ TEST(DocumentoPdf, MasPaginasQueLaColaTerminadoOAbandonado) {
     ASSERT_NE(p, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(p + 6)), kPaginas) << info;
     const std::string texto = Ejecutar("pdftotext " + Comillas(pdf) + " -");
-    EXPECT_LT(texto.find("pagina 1\n"), texto.find("pagina 39"));
-    EXPECT_LT(texto.find("pagina 39"), texto.find("pagina 40"));
+    ASSERT_NE(texto.find("pagina 1\n"), std::string::npos) << texto;
+    EXPECT_LT(texto.find("pagina 1\n"), texto.find("pagina 39")) << texto;
+    EXPECT_LT(texto.find("pagina 39"), texto.find("pagina 40")) << texto;
 
     std::ostringstream abandonado;
     {
@@ -333,7 +334,7 @@ TEST(DocumentoPdf, MasPaginasQueLaColaTerminadoOAbandonado) {
             Escribir(doc, contexto.get(), "DejaVu Sans 12", "pagina " + std::to_string(i), 10, 10);
         }
     }
-    EXPECT_EQ(abandonado.str().rfind("%PDF-1.5", 0), 0u);
+    EXPECT_EQ(abandonado.str().rfind("%PDF-1.5", 0), 0u) << abandonado.str().substr(0, 100);
     EXPECT_EQ(abandonado.str().find("%%EOF"), std::string::npos);
 }
 
