@@ -146,7 +146,9 @@ Valor OperarReleidos(const Valor& a, char op, const Valor& b) {
                 if (!__builtin_mul_overflow(x, y, &r)) return Valor::Entero(r);
                 break;
             // As Operar divides: in doubles, two decimals.
-            case '/': return y == 0 ? Valor::Entero(0) : Valor::Flotante(static_cast<double>(x) / static_cast<double>(y), 2);
+            case '/':
+                if (y == 0) return Valor::Entero(0);
+                return Valor::Flotante(static_cast<double>(x) / static_cast<double>(y), 2);
             default: break;
         }
     }
@@ -206,8 +208,16 @@ Valor AplicarSuma(std::span<const Valor> valores) {
         }
     }
     if (numeros) {
-        Valor total = Valor::Entero(0);
-        for (const Valor& v : valores) total = Operar(total, '+', Releer(v));
+        // A run of integers that fits adds up as it is; from the first other
+        // value (or overflow) on, each is re-read and added by Operar.
+        std::int64_t suma = 0;
+        std::size_t k = 0;
+        for (std::int64_t r = 0; k < valores.size() && valores[k].EsEntero(); ++k) {
+            if (__builtin_add_overflow(suma, valores[k].ComoEntero(), &r)) break;
+            suma = r;
+        }
+        Valor total = Valor::Entero(suma);
+        for (; k < valores.size(); ++k) total = Operar(total, '+', Releer(valores[k]));
         return Integral(total);
     }
     std::string r;

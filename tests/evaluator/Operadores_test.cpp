@@ -35,6 +35,9 @@ TEST_F(Operadores, SumaYAritmeticaConSusDecimales) {
         {"10 + 'x' + .T.", "C:10xtrue"},
         {"'a' + NULL + 'b'", "C:ab"},
         {"1.25 + 1.5", "N:2.75"},
+        {"1 + 2 + 0.5 + 3", "N:6.5"},
+        {"9223372036854775807 + 1 + 1", "N:9223372036854780000"},
+        {"-9223372036854775807 + -1 + 0.5", "N:-9223372036854775808"},
         // Every step re-reads its operands through their text form.
         {"10 / 4", "N:2.50"},
         {"10 / 3", "N:3.33"},
@@ -367,8 +370,9 @@ TEST(Releer, OperarReleidosIgualQueOperarLoReleido) {
         for (const Valor& b : valores) {
             for (char op : {'\0', '+', '-', '*', '/'}) {
                 const Valor rapido = operaciones::OperarReleidos(a, op, b);
-                const Valor lento = op == '\0' ? operaciones::Releer(a)
-                                               : operaciones::Operar(operaciones::Releer(a), op, operaciones::Releer(b));
+                const Valor lento = op == '\0'
+                                        ? operaciones::Releer(a)
+                                        : operaciones::Operar(operaciones::Releer(a), op, operaciones::Releer(b));
                 EXPECT_TRUE(mismo(rapido, lento)) << ValorAString(a) << " '" << op << "' " << ValorAString(b) << ": "
                                                   << ValorAString(rapido) << " against " << ValorAString(lento);
             }
