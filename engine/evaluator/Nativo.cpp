@@ -249,6 +249,22 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     c.interpretado = std::move(i);
 }
 
+const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) const {
+    // The two levels the full path counts (the link, the plan node) must fit
+    // under the limit, and no budget may be counting steps.
+    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || vigilando_ ||
+        profundidad_ + 2 > kProfundidadMaxima) {
+        return nullptr;
+    }
+    const NodoPlan& n = *e.destino->raiz;
+    if (n.clase == TipoNodo::Valor) return &n.valor;
+    // User variables are formulas of their own: they take the full path.
+    if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
+    const ValorHash& h = variables.ComoHash();
+    if (const Valor* v = h.Buscar(n.texto)) return v;
+    return h.BuscarSinCaja(n.texto);
+}
+
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
     if (!e.resuelto) {
         e.limpio = escaner::QuitarParentesis(e.texto);
@@ -256,6 +272,7 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
         e.resuelto = true;
     }
     if (!e.destino) return Valor::Texto("");
+    if (const Valor* hoja = LeerHoja(e, variables)) return *hoja;
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorExpresion(e.limpio);
     return EvaluarCompilado(*e.destino, variables);
@@ -282,7 +299,9 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Aritmetica:
             if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
             return ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
-                return PiezaAritmetica{enlace(k), i.operadores[k], i.operandos[k]};
+                if (const Valor* hoja = LeerHoja(i.enlaces[k], variables))
+                    return PiezaAritmetica{Valor(), hoja, i.operadores[k], i.operandos[k]};
+                return PiezaAritmetica{enlace(k), nullptr, i.operadores[k], i.operandos[k]};
             });
         case C::Si:
             return ReglaIIf(

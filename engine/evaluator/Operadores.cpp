@@ -87,7 +87,13 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     std::uint64_t m = 0;
     int e = 0;
     std::uint64_t cifras = 0;  // the printed digits, point left out
-    if (x != 0) {
+    const double escalado = x * kPotencias[dec];
+    if (x >= 1e-7 && escalado < 1e15 && escalado == std::trunc(escalado) && escalado / kPotencias[dec] == x) {
+        // x is the double nearest to a decimal of at most 15 digits with no
+        // more than `dec` decimals; its 15 significant digits are that
+        // decimal's, so nothing is dropped or rounded.
+        cifras = static_cast<std::uint64_t>(escalado);
+    } else if (x != 0) {
         if (!Mantisa15(x, m, e)) return std::nullopt;
         const int guardadas = e + 1 + dec;
         if (guardadas > 15) return std::nullopt;
@@ -123,6 +129,30 @@ Valor Releer(const Valor& v) {
         }
     }
     return ReleerPorTexto(v);
+}
+
+Valor OperarReleidos(const Valor& a, char op, const Valor& b) {
+    if (a.EsEntero() && b.EsEntero()) {
+        // An integer re-reads as itself (its display width dropped).
+        const std::int64_t x = a.ComoEntero();
+        const std::int64_t y = b.ComoEntero();
+        std::int64_t r = 0;
+        switch (op) {
+            case '\0': return Valor::Entero(x);
+            case '-':
+                if (!__builtin_sub_overflow(x, y, &r)) return Valor::Entero(r);
+                break;
+            case '*':
+                if (!__builtin_mul_overflow(x, y, &r)) return Valor::Entero(r);
+                break;
+            // As Operar divides: in doubles, two decimals.
+            case '/':
+                if (y == 0) return Valor::Entero(0);
+                return Valor::Flotante(static_cast<double>(x) / static_cast<double>(y), 2);
+            default: break;
+        }
+    }
+    return op == '\0' ? Releer(a) : Operar(Releer(a), op, Releer(b));
 }
 
 Valor Integral(const Valor& n) {
@@ -178,8 +208,16 @@ Valor AplicarSuma(std::span<const Valor> valores) {
         }
     }
     if (numeros) {
-        Valor total = Valor::Entero(0);
-        for (const Valor& v : valores) total = Operar(total, '+', Releer(v));
+        // A run of integers that fits adds up as it is; from the first other
+        // value (or overflow) on, each is re-read and added by Operar.
+        std::int64_t suma = 0;
+        std::size_t k = 0;
+        for (std::int64_t r = 0; k < valores.size() && valores[k].EsEntero(); ++k) {
+            if (__builtin_add_overflow(suma, valores[k].ComoEntero(), &r)) break;
+            suma = r;
+        }
+        Valor total = Valor::Entero(suma);
+        for (; k < valores.size(); ++k) total = Operar(total, '+', Releer(valores[k]));
         return Integral(total);
     }
     std::string r;
@@ -287,7 +325,7 @@ Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor
         const Valor& operadorV = (e && e->size() >= 2) ? (*e)[1] : kNil;
         std::string almacen;
         const char operador = reglas::OperadorAritmetico(ValorAStringVista(operadorV, almacen));
-        return PiezaAritmetica{EvaluarVista(operando, variables), operador, operando};
+        return PiezaAritmetica{EvaluarVista(operando, variables), nullptr, operador, operando};
     });
 }
 

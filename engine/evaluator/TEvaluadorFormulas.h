@@ -362,9 +362,11 @@ private:
     // The rules both paths share, over "the value of the k-th child"
     // (defined in internal/Reglas.h).
     struct PiezaAritmetica {
-        Valor valor;
+        Valor propio;                       // the operand's value, when evaluated
+        const Valor* prestado = nullptr;    // or read in place (a literal, a variable): no copy
         char operador;           // '-', '*', '/', or 0 (first operand, or no such operator)
         std::string_view texto;  // the operand, for the error value
+        const Valor& Dato() const noexcept { return prestado ? *prestado : propio; }
     };
     static Motivo MotivoDeValor(const Valor& r);
     template <class Hijo>
@@ -409,6 +411,10 @@ private:
     void PrepararInterpretado(nativo::Compilado& compilado);
     Valor EvaluarInterpretado(nativo::Compilado& compilado, const Valor& variables);
     Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);
+    // The value of a part whose native form is a literal or a plain variable,
+    // read where it lies; nullptr when the part must be evaluated (not yet
+    // compiled, not found, under a budget, or near the nesting limit).
+    const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables) const;
     Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
 };
 

@@ -32,6 +32,16 @@ const char* const kFormulas[] = {
     "VAR.CADENA0", "(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))))",
     "GroupChanged(GRANDE)", "GroupChanged(GRANDE) .AND. GRANDE - 1 > 0", "GRANDE == 9007199254740993",
     " ( TOTAL ) ",
+    // Arithmetic on operands read in place: 64-bit edges, mixed kinds,
+    // division, texts, numbers too long for their text form, missing and
+    // case-insensitive names.
+    "9223372036854775807 - -1", "-9223372036854775807 - 1", "-9223372036854775807 - 2", "3037000499 * 3037000499",
+    "3037000500 * 3037000500", "GRANDE * GRANDE", "GRANDE - 1 - GRANDE", "TOTAL / 0", "TOTAL / 3 - PRECIO",
+    "PRECIO * 3 - 0.25", "TOTAL * 2 + OMEMQUERY.IVA / 4 - TOTAL", "TOTAL / 8 * 1.5", "TOTAL - '5'",
+    "TOTAL * OMEMQUERY.CONCEPTO", "OMEMQUERY.CONCEPTO - TOTAL", "12345678901234567890123 - TOTAL",
+    "TOTAL * 99999999999999999999", "TOTAL * 92233720368547758", "NOPE * 2", "TOTAL - NOPE",
+    "omemquery.iva * 2 - omemquery.cantidad", "(TOTAL) * (2) - ((PRECIO))", "D1 - D2 - 1", "SUM.LINEAS * 2",
+    "VAR.DOBLE - TOTAL", "TRUE - 1", "NULL * 2",
 };
 
 Valor Variables() {
@@ -104,6 +114,25 @@ TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
         EXPECT_EQ(Mostrar(nativo->EvaluateFormulaPlan(p, vars)), Mostrar(referencia->EvaluateFormulaPlan(q, vars)))
             << f;
         EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+    }
+}
+
+// Chains nested around the nesting limit: a part read in place near the
+// limit answers as the full path would, on first and later evaluations.
+TEST(Nativo, CadenasAlLimiteDeAnidamiento) {
+    auto nativo = Nuevo(true);
+    auto referencia = Nuevo(false);
+    const Valor vars = Variables();
+    for (int n = 190; n <= 205; ++n) {
+        for (const char* hoja : {"TOTAL", "7", "NOPE"}) {
+            std::string f = hoja;
+            for (int i = 0; i < n; ++i) f = "1 - (" + f + ")";
+            const std::string esperado = Mostrar(referencia->Evaluar(T(f), vars));
+            for (int vuelta = 0; vuelta < 2; ++vuelta) {
+                EXPECT_EQ(Mostrar(nativo->Evaluar(T(f), vars)), esperado) << n << " " << hoja << " " << vuelta;
+                EXPECT_EQ(nativo->cLastError, referencia->cLastError) << n << " " << hoja;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "evaluator/internal/Nativo.h"
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "evaluator/internal/Operaciones.h"
@@ -34,6 +35,9 @@ TEST_F(Operadores, SumaYAritmeticaConSusDecimales) {
         {"10 + 'x' + .T.", "C:10xtrue"},
         {"'a' + NULL + 'b'", "C:ab"},
         {"1.25 + 1.5", "N:2.75"},
+        {"1 + 2 + 0.5 + 3", "N:6.5"},
+        {"9223372036854775807 + 1 + 1", "N:9223372036854780000"},
+        {"-9223372036854775807 + -1 + 0.5", "N:-9223372036854775808"},
         // Every step re-reads its operands through their text form.
         {"10 / 4", "N:2.50"},
         {"10 / 3", "N:3.33"},
@@ -322,6 +326,57 @@ TEST(Releer, IgualQueLeerSuTexto) {
     }
     for (double x : {2.675, 1.005, 8.45, -0.4, -0.004, 999999999.995, -999999999.5, 9999999999.5, 1e-8, 0.1 + 0.2}) {
         for (int dec = 0; dec <= 4; ++dec) comprobar(Valor::Flotante(x, dec));
+    }
+    // Short decimals, as quotients and products leave them: every digit
+    // count up to 15, decimals up to 15, field widths that do and do not
+    // hold them, and the edges of the range read without the text.
+    std::uniform_int_distribution<int> cifras(1, 15);
+    std::uniform_int_distribution<int> decimalesCortos(0, 15);
+    for (int i = 0; i < 100000; ++i) {
+        const int n = cifras(azar);
+        const auto tope = static_cast<std::int64_t>(std::pow(10.0, n)) - 1;
+        const auto c = static_cast<double>(std::uniform_int_distribution<std::int64_t>(1, tope)(azar));
+        const int dec = decimalesCortos(azar);
+        const double x = (i % 2 ? -c : c) / std::pow(10.0, decimalesCortos(azar));
+        comprobar(Valor::Flotante(x, dec, anchos(azar)));
+        comprobar(Valor::Flotante(x, dec));
+    }
+    for (double x : {1e-7, 1.2e-7, 9.9e-8, 999999999999999.0 / 1e3, 99999999999999.9, 0.000001, 1.5, -1.5, 0.05}) {
+        for (int dec = 0; dec <= 15; ++dec) comprobar(Valor::Flotante(x, dec));
+    }
+}
+
+// One step of an arithmetic chain, with its integer shortcut, against the
+// re-read operands handed to Operar: kind, bits, decimals and width.
+TEST(Releer, OperarReleidosIgualQueOperarLoReleido) {
+    const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const Valor valores[] = {
+        Valor::Entero(0), Valor::Entero(1), Valor::Entero(-1), Valor::Entero(7, 12), Valor::Entero(3037000499),
+        Valor::Entero(3037000500), Valor::Entero(-3037000500), Valor::Entero(kMax), Valor::Entero(kMin),
+        Valor::Entero(kMax - 1), Valor::Entero(kMin + 1), Valor::Entero(9007199254740993),
+        Valor::Flotante(1.5, 2), Valor::Flotante(-0.25, 2), Valor::Flotante(2.0, 0), Valor::Flotante(1.0 / 3.0, 2),
+        Valor::Flotante(0.1 + 0.2, 1), Valor::Flotante(1e19, 0), Valor::Flotante(0.0, 3),
+        Valor::Flotante(12345678901.5, 1, 10), T("12"), T(" 3.50 "), T("-4"), T("12345678901234567890123"),
+    };
+    auto mismo = [](const Valor& a, const Valor& b) {
+        if (a.Tipo() != b.Tipo() || a.EsEntero() != b.EsEntero()) return false;
+        if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero() && a.AnchoTexto() == b.AnchoTexto();
+        const double x = a.ComoDoble();
+        const double y = b.ComoDoble();
+        return std::memcmp(&x, &y, sizeof x) == 0 && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto();
+    };
+    for (const Valor& a : valores) {
+        for (const Valor& b : valores) {
+            for (char op : {'\0', '+', '-', '*', '/'}) {
+                const Valor rapido = operaciones::OperarReleidos(a, op, b);
+                const Valor lento = op == '\0'
+                                        ? operaciones::Releer(a)
+                                        : operaciones::Operar(operaciones::Releer(a), op, operaciones::Releer(b));
+                EXPECT_TRUE(mismo(rapido, lento)) << ValorAString(a) << " '" << op << "' " << ValorAString(b) << ": "
+                                                  << ValorAString(rapido) << " against " << ValorAString(lento);
+            }
+        }
     }
 }
 

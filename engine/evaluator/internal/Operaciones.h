@@ -25,6 +25,10 @@ Valor ReleerPorTexto(const Valor& v);
 // give an integer while the result fits. `op` is '+', '-', '*' or '/'; a
 // divisor of 0 gives the integer 0.
 Valor Operar(const Valor& a, char op, const Valor& b);
+// One step of an arithmetic chain: Operar on the re-read operands, or, for
+// op 0, the re-read `a` alone. Two integers are answered without building
+// the re-read values.
+Valor OperarReleidos(const Valor& a, char op, const Valor& b);
 // A floating value equal to its truncation becomes an integer (when it fits).
 Valor Integral(const Valor& n);
 

@@ -96,24 +96,25 @@ Valor TEvaluadorFormulas::ReglaAritmetica(std::size_t n, Pieza&& pieza) {
     bool hay = false;
     for (std::size_t k = 0; k < n; ++k) {
         PiezaAritmetica p = pieza(k);
+        const Valor& valor = p.Dato();
         if (!hay) {
-            acumulado = std::move(p.valor);
+            acumulado = p.prestado ? *p.prestado : std::move(p.propio);
             hay = true;
             continue;
         }
-        const bool numericos = ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(p.valor);
+        // Two integers are numbers; anything else asks the general test.
+        const bool numericos = (acumulado.EsEntero() && valor.EsEntero()) ||
+                               (ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor));
         if (p.operador == '-' && !numericos) {
             // Not two numbers: a difference of dates, in days.
             if (!oFuncFormulas) return ErrorExpresion(p.texto);
-            Valor dias = oFuncFormulas->DateDifference(acumulado, p.valor);
+            Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
             if (!ovrin::EsNumerico(dias)) return ErrorExpresion(p.texto);
             acumulado = std::move(dias);
             continue;
         }
         if (!numericos) return ErrorExpresion(p.texto);
-        acumulado = p.operador == '\0' ? operaciones::Releer(acumulado)
-                                       : operaciones::Operar(operaciones::Releer(acumulado), p.operador,
-                                                             operaciones::Releer(p.valor));
+        acumulado = operaciones::OperarReleidos(acumulado, p.operador, valor);
     }
     if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto(errores::ExpresionNoValida());
     return operaciones::Integral(acumulado);
