@@ -128,6 +128,16 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     return raiz;
 }
 
+namespace {
+// A variable by its exact name, else by the name in any case: the one rule
+// for plan nodes and for operands read in place.
+const Valor* BuscarVariable(const ValorHash& h, std::string_view nombre) {
+    if (const Valor* v = h.Buscar(nombre)) return v;
+    return h.BuscarSinCaja(nombre);
+}
+
+}  // namespace
+
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
     if (n.clase == TipoNodo::Nada) return Valor();
     Nivel nivel(*this);
@@ -137,9 +147,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
-            const ValorHash& h = variables.ComoHash();
-            const Valor* v = h.Buscar(n.texto);
-            if (!v) v = h.BuscarSinCaja(n.texto);
+            const Valor* v = BuscarVariable(variables.ComoHash(), n.texto);
             if (!v) return NoEncontrada(n.texto);
             return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
         }
@@ -260,9 +268,7 @@ const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variable
     if (n.clase == TipoNodo::Valor) return &n.valor;
     // User variables are formulas of their own: they take the full path.
     if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
-    const ValorHash& h = variables.ComoHash();
-    if (const Valor* v = h.Buscar(n.texto)) return v;
-    return h.BuscarSinCaja(n.texto);
+    return BuscarVariable(variables.ComoHash(), n.texto);
 }
 
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
