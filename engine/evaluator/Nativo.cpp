@@ -1,6 +1,7 @@
 // Native compiled forms of plans and classifications (see internal/Nativo.h).
 #include "evaluator/internal/Nativo.h"
 
+#include <bit>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
@@ -49,6 +50,7 @@ nativo::Almacen& TEvaluadorFormulas::Nativos() {
         a->constantes != hConstantes.get() || a->numConstantes != hConstantes->Tamano()) {
         nativo_ = std::make_unique<nativo::Almacen>();
         a = nativo_.get();
+        a->numero = ++almacenes_;
         a->clasificaciones = hFormulaPlanCache.get();
         a->planes = hExecutablePlanCache.get();
         a->constantes = hConstantes.get();
@@ -62,10 +64,40 @@ Compilado& TEvaluadorFormulas::Compilar(std::string_view texto) {
     auto it = a.porTexto.find(texto);
     if (it != a.porTexto.end()) return *it->second;
     auto c = std::make_unique<Compilado>();
-    c->texto = Valor::Texto(texto);
+    c->texto = TextoCompartido(texto);
     Compilado& r = *c;
     a.porTexto.emplace(r.texto.ComoTexto(), std::move(c));
     return r;
+}
+
+Valor TEvaluadorFormulas::EvaluarPorAtajo(const Valor& formula, const Valor& variables) {
+    if (profundidad_ == 0 || !nativo_) Nativos();
+    if (!atajos_) atajos_ = std::make_unique<Atajo[]>(kAtajos);
+    // Buffers lie a few dozen bytes apart: a multiplicative hash spreads
+    // them over the table, and linear probing takes the collisions.
+    const auto clave = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(formula.ComoTexto().data()));
+    constexpr int kBits = std::bit_width(kAtajos - 1);
+    std::size_t i = (clave * 0x9E3779B97F4A7C15ULL) >> (64 - kBits);
+    while (!atajos_[i].formula.EsNil() && !atajos_[i].formula.MismoTextoLargo(formula)) i = (i + 1) & (kAtajos - 1);
+    if (atajos_[i].formula.EsNil() && ++enAtajos_ > kAtajos * 3 / 4) {
+        // A layout with more formulas than the table holds: start it afresh.
+        for (std::size_t k = 0; k < kAtajos; ++k) atajos_[k] = Atajo();
+        enAtajos_ = 1;
+        i = (clave * 0x9E3779B97F4A7C15ULL) >> (64 - kBits);
+    }
+    Atajo& a = atajos_[i];
+    if (a.almacen != nativo_->numero || a.formula.EsNil()) {
+        const std::string_view t = escaner::QuitarParentesis(formula.ComoTexto());
+        a.compilado = t.empty() ? nullptr : &Compilar(t);
+        a.formula = formula;
+        a.almacen = nativo_->numero;
+    }
+    if (!a.compilado) return Valor::Texto("");
+    Compilado& c = *a.compilado;
+    Nivel nivel(*this);
+    if (nivel.Excedido()) return ErrorExpresion(c.texto.ComoTexto());
+    if (Agotado()) return Agotamiento();
+    return EvaluarCompilado(c, variables);
 }
 
 // --- Plans ------------------------------------------------------------------------------

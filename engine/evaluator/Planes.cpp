@@ -58,7 +58,7 @@ Valor TEvaluadorFormulas::PlanCompilado(std::string_view clave) {
         plan = Valor();
         textosHondos_.emplace(clave);
     }
-    hExecutablePlanCache->Asignar(clave, plan.EsHash() ? plan : Valor::Logico(false));
+    hExecutablePlanCache->Asignar(TextoCompartido(clave), plan.EsHash() ? plan : Valor::Logico(false));
     return plan;
 }
 

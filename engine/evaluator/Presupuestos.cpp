@@ -95,7 +95,8 @@ Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Val
     Valor r;
     try {
         std::string almacen;
-        r = EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
+        r = usarNativo_ && formula.EsTextoLargo() ? EvaluarPorAtajo(formula, VariablesDe(variables))
+                                                 : EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();
     }

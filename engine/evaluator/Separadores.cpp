@@ -5,6 +5,7 @@
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Corte.h"
 #include "evaluator/internal/Escaner.h"
+#include "evaluator/internal/Nativo.h"
 #include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -151,8 +152,23 @@ Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) 
 Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
     if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;
     Valor r = Clasificacion(texto);
-    hFormulaPlanCache->Asignar(texto, r);
+    hFormulaPlanCache->Asignar(TextoCompartido(texto), r);
     return r;
+}
+
+Valor TEvaluadorFormulas::TextoCompartido(std::string_view texto) const {
+    // Short texts live inside the value: nothing to share.
+    if (texto.size() > Valor::kTextoCorto) {
+        if (nativo_) {
+            auto it = nativo_->porTexto.find(texto);
+            if (it != nativo_->porTexto.end()) return it->second->texto;
+        }
+        for (const ValorHash* cache : {hFormulaPlanCache.get(), hExecutablePlanCache.get()}) {
+            const std::ptrdiff_t p = cache->Posicion(texto);
+            if (p >= 0) return cache->Entradas()[static_cast<std::size_t>(p)].first;
+        }
+    }
+    return Valor::Texto(texto);
 }
 
 Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {

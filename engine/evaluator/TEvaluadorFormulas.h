@@ -323,6 +323,10 @@ private:
     // plan (nil when it has none, or when DemasiadoHondo), each cached.
     Valor Clasificar(std::string_view texto);
     Valor Clasificacion(std::string_view texto);
+    // The text as a value for a cache key: the one a cache or native form
+    // already holds for it when there is one, so that a formula's text is
+    // stored once however many caches know it.
+    Valor TextoCompartido(std::string_view texto) const;
     Valor PlanCompilado(std::string_view texto);
     bool DemasiadoHondo(std::string_view texto) const;
     Valor ConstruirPlan(std::string_view texto, int profundidad);
@@ -402,6 +406,20 @@ private:
     nativo::Almacen& Nativos();
     void OlvidarCompilados();
     nativo::Compilado& Compilar(std::string_view texto);
+    // Formula values seen lately, by their text's buffer, with the native
+    // form of the unwrapped text: a layout hands the same values over and
+    // over, and this spares hashing and unwrapping their texts each time.
+    struct Atajo {
+        Valor formula;
+        nativo::Compilado* compilado = nullptr;  // nullptr: the text is empty once unwrapped
+        std::uint64_t almacen = 0;               // the store `compilado` belongs to
+    };
+    static constexpr std::size_t kAtajos = 256;
+    std::unique_ptr<Atajo[]> atajos_;
+    std::size_t enAtajos_ = 0;
+    std::uint64_t almacenes_ = 0;
+    // EvaluarVista for a formula held out of line, through the table above.
+    Valor EvaluarPorAtajo(const Valor& formula, const Valor& variables);
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
     // From plans.
     nativo::NodoPlan* NodoNativo(const Valor& nodo);

@@ -115,6 +115,13 @@ public:
     // True when both hold the very same shared payload (arrays, hashes,
     // objects, callables).
     bool MismaInstancia(const Valor& o) const noexcept;
+    // True when both are texts too long to live inside the value and share
+    // one buffer: the same text for certain, known without reading it.
+    bool MismoTextoLargo(const Valor& o) const noexcept {
+        return cab_.tipo == TipoValor::Texto && o.cab_.tipo == TipoValor::Texto && cab_.bits == kLargo &&
+               o.cab_.bits == kLargo && cab_.p == o.cab_.p;
+    }
+    bool EsTextoLargo() const noexcept { return cab_.tipo == TipoValor::Texto && cab_.bits == kLargo; }
 
 private:
     struct Cabecera {

@@ -95,11 +95,12 @@ std::uint64_t ValorHash::NuevaSerie() noexcept {
 
 // The indexes hold positions only, so a copy can take them as they are.
 ValorHash::ValorHash(const ValorHash& o)
-    : Compartido(),
-      entradas_(o.entradas_),
-      indice_(o.indice_),
-      indiceSinCaja_(o.SinCajaListo() ? o.indiceSinCaja_ : std::vector<std::uint32_t>()),
-      sinCaja_(indiceSinCaja_.empty() ? kSinIndice : kListo) {}
+    : Compartido(), entradas_(o.entradas_), indice_(o.indice_) {
+    if (o.SinCajaListo()) {
+        indiceSinCaja_ = o.indiceSinCaja_;
+        sinCaja_.store(kListo, std::memory_order_relaxed);
+    }
+}
 
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
@@ -107,10 +108,47 @@ ValorHash& ValorHash::operator=(const ValorHash& o) {
         entradas_ = o.entradas_;
         indice_ = o.indice_;
         const bool listo = o.SinCajaListo();
-        indiceSinCaja_ = listo ? o.indiceSinCaja_ : std::vector<std::uint32_t>();
+        indiceSinCaja_ = listo ? o.indiceSinCaja_ : Tabla();
         sinCaja_.store(listo ? kListo : kSinIndice, std::memory_order_relaxed);
     }
     return *this;
+}
+
+// --- slot tables -----------------------------------------------------------------
+
+ValorHash::Tabla::Tabla(const Tabla& o) {
+    if (!o.p_) return;
+    p_ = new std::uint32_t[o.size() + 1];
+    std::memcpy(p_, o.p_, (o.size() + 1) * sizeof(std::uint32_t));
+}
+
+ValorHash::Tabla& ValorHash::Tabla::operator=(const Tabla& o) {
+    if (this != &o) {
+        Tabla copia(o);
+        std::swap(p_, copia.p_);
+    }
+    return *this;
+}
+
+ValorHash::Tabla& ValorHash::Tabla::operator=(Tabla&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+}
+
+void ValorHash::Tabla::assign(std::size_t n, std::uint32_t v) {
+    if (n == 0) return clear();
+    if (n != size()) {
+        auto* nuevo = new std::uint32_t[n + 1];
+        delete[] p_;
+        p_ = nuevo;
+        p_[0] = static_cast<std::uint32_t>(n);
+    }
+    std::fill(p_ + 1, p_ + 1 + n, v);
+}
+
+void ValorHash::Tabla::clear() noexcept {
+    delete[] p_;
+    p_ = nullptr;
 }
 
 // --- exact index ---------------------------------------------------------------
@@ -283,7 +321,7 @@ void ValorHash::Vaciar() noexcept {
 // rest of its run back, so no tombstone is left for later look-ups to skip.
 // `casa(p)` is the hash of entry p in that index.
 template <class Casa>
-void ValorHash::QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa) {
+void ValorHash::QuitarDeIndice(Tabla& indice, std::size_t pos, std::uint64_t h, Casa casa) {
     if (indice.empty()) return;
     const std::size_t mask = indice.size() - 1;
     std::size_t hueco = h & mask;

@@ -95,20 +95,42 @@ public:
     Ref<ValorHash> CopiarProfundo() const;
 
 private:
+    // The case-insensitive index is built by the first look-up that needs
+    // it, which may run on any of several reading threads: one of them wins
+    // kConstruyendo and publishes kListo with release order; the others scan
+    // meanwhile instead of waiting. Only changes (single-threaded) reset it.
+    // (First, so that it fits in the room the shared base leaves after its
+    // count.)
+    enum : std::uint8_t { kSinIndice, kConstruyendo, kListo };
+    mutable std::atomic<std::uint8_t> sinCaja_{kSinIndice};
     std::vector<Entrada> entradas_;
     // A number no other hash of the process was given, and a count of changes.
     std::uint64_t serie_ = NuevaSerie();
     std::uint64_t cambios_ = 0;
     static std::uint64_t NuevaSerie() noexcept;
+    // A table of slots that costs one pointer while unused: most hashes are
+    // small records that never get an index, and there are many of them.
+    class Tabla {
+    public:
+        Tabla() noexcept = default;
+        Tabla(const Tabla& o);
+        Tabla(Tabla&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+        Tabla& operator=(const Tabla& o);
+        Tabla& operator=(Tabla&& o) noexcept;
+        ~Tabla() { delete[] p_; }
+        std::size_t size() const noexcept { return p_ ? p_[0] : 0; }
+        bool empty() const noexcept { return p_ == nullptr; }
+        std::uint32_t& operator[](std::size_t i) noexcept { return p_[i + 1]; }
+        std::uint32_t operator[](std::size_t i) const noexcept { return p_[i + 1]; }
+        void assign(std::size_t n, std::uint32_t v);
+        void clear() noexcept;
+
+    private:
+        std::uint32_t* p_ = nullptr;  // p_[0]: the number of slots that follow
+    };
     // Open-addressing index: slot holds entry position + 1, 0 for empty.
-    mutable std::vector<std::uint32_t> indice_;
-    mutable std::vector<std::uint32_t> indiceSinCaja_;
-    // The case-insensitive index is built by the first look-up that needs
-    // it, which may run on any of several reading threads: one of them wins
-    // kConstruyendo and publishes kListo with release order; the others scan
-    // meanwhile instead of waiting. Only changes (single-threaded) reset it.
-    enum : std::uint8_t { kSinIndice, kConstruyendo, kListo };
-    mutable std::atomic<std::uint8_t> sinCaja_{kSinIndice};
+    mutable Tabla indice_;
+    mutable Tabla indiceSinCaja_;
 
     bool SinCajaListo() const noexcept { return sinCaja_.load(std::memory_order_acquire) == kListo; }
 
@@ -117,7 +139,7 @@ private:
     void InsertarEnIndice(std::size_t pos) const;
     void InsertarEnIndiceSinCaja(std::size_t pos) const;
     template <class Casa>
-    static void QuitarDeIndice(std::vector<std::uint32_t>& indice, std::size_t pos, std::uint64_t h, Casa casa);
+    static void QuitarDeIndice(Tabla& indice, std::size_t pos, std::uint64_t h, Casa casa);
     std::ptrdiff_t BuscarPosicion(std::string_view clave, std::uint64_t h) const noexcept;
     std::ptrdiff_t BuscarPosicionValor(const Valor& clave) const;
     Valor& Anadir(Valor clave, Valor valor);

@@ -189,3 +189,48 @@ TEST(NativoMemoria, ElLimiteAcotaLasFormasCompiladas) {
 }
 
 }  // namespace ovrin
+
+namespace ovrin {
+
+// Layouts hand the same formula values over and over, and the evaluator
+// finds their forms by the value: every change of the forms behind it
+// (freed, caches replaced, a bound, more formulas than it remembers) must
+// still give the answers of a fresh evaluation.
+TEST(NativoMemoria, LasMismasFormulasTrasCadaCambioDeLasFormas) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    const Valor vars = Hash({{"A", N(4)}});
+    std::vector<Valor> formulas;
+    std::vector<std::string> esperados;
+    for (int i = 0; i < 300; ++i) {
+        formulas.push_back(T("(A * " + std::to_string(i) + " + 1)"));
+        esperados.push_back("N:" + std::to_string(4 * i + 1));
+    }
+    formulas.push_back(T("(                    )"));
+    esperados.push_back("C:");
+    auto todas = [&](const char* momento) {
+        for (std::size_t i = 0; i < formulas.size(); ++i)
+            ASSERT_EQ(Mostrar(ev->Evaluar(formulas[i], vars)), esperados[i]) << momento << " " << i;
+    };
+    todas("first");
+    todas("again");
+    ev->LiberarFormasCompiladas();
+    todas("freed");
+    ev->hFormulaPlanCache = Crear<ValorHash>();
+    ev->hExecutablePlanCache = Crear<ValorHash>();
+    todas("caches replaced");
+    ev->SetLimiteFormasCompiladas(50);
+    todas("bound");
+    todas("bound again");
+
+    // New caches and a new constant: the formula's plan is made again, and
+    // now reads the constant.
+    const Valor conConstante = T("A + IVA_GENERAL_DE_PRUEBA");
+    EXPECT_EQ(Mostrar(ev->Evaluar(conConstante, vars)), "C:4[Variable no encontrada: IVA_GENERAL_DE_PRUEBA]");
+    ev->hFormulaPlanCache = Crear<ValorHash>();
+    ev->hExecutablePlanCache = Crear<ValorHash>();
+    ev->hConstantes->Asignar("IVA_GENERAL_DE_PRUEBA", N(21));
+    EXPECT_EQ(Mostrar(ev->Evaluar(conConstante, vars)), "N:25");
+}
+
+}  // namespace ovrin

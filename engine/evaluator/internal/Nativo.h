@@ -89,6 +89,7 @@ struct Compilado {
 // Everything compiled by one evaluator, tied to the cache objects it was
 // built against.
 struct Almacen {
+    std::uint64_t numero = 0;  // one per store the evaluator made, never reused
     const ValorHash* clasificaciones = nullptr;
     const ValorHash* planes = nullptr;
     const ValorHash* constantes = nullptr;
