@@ -114,6 +114,16 @@ TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
         EXPECT_EQ(Mostrar(nativo->EvaluateFormulaPlan(p, vars)), Mostrar(referencia->EvaluateFormulaPlan(q, vars)))
             << f;
         EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+        // An IIF's parts, as the accumulators evaluate them one by one.
+        for (const char* parte : {"condition", "true", "false"}) {
+            const Valor* a = p.ComoHash().Buscar(std::string_view(parte));
+            const Valor* b = q.ComoHash().Buscar(std::string_view(parte));
+            if (!a || !b) continue;
+            EXPECT_EQ(Mostrar(nativo->EvaluateFormulaPlan(*a, vars)),
+                      Mostrar(referencia->EvaluateFormulaPlan(*b, vars)))
+                << f << " " << parte;
+            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f << " " << parte;
+        }
     }
 }
 
