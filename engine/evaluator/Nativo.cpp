@@ -162,9 +162,21 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
 
 namespace {
 // A variable by its exact name, else by the name in any case: the one rule
-// for plan nodes and for operands read in place.
-const Valor* BuscarVariable(const ValorHash& h, std::string_view nombre) {
-    if (const Valor* v = h.Buscar(nombre)) return v;
+// for plan nodes and for operands read in place. `pista` is where the name
+// was found last time: the sets a node reads from one record to the next
+// keep their names in place, and keys are unique, so an entry there with
+// this very name is the exact match, found without hashing the name.
+const Valor* BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista) {
+    const auto& entradas = h.Entradas();
+    if (pista < entradas.size()) {
+        const Valor& clave = entradas[pista].first;
+        if (clave.EsTexto() && clave.ComoTexto() == nombre) return &entradas[pista].second;
+    }
+    const std::ptrdiff_t p = h.Posicion(nombre);
+    if (p >= 0) {
+        pista = static_cast<std::uint32_t>(p);
+        return &entradas[static_cast<std::size_t>(p)].second;
+    }
     return h.BuscarSinCaja(nombre);
 }
 
@@ -179,7 +191,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
-            const Valor* v = BuscarVariable(variables.ComoHash(), n.texto);
+            const Valor* v = BuscarVariable(variables.ComoHash(), n.texto, n.pista);
             if (!v) return NoEncontrada(n.texto);
             return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
         }
@@ -300,7 +312,7 @@ const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variable
     if (n.clase == TipoNodo::Valor) return &n.valor;
     // User variables are formulas of their own: they take the full path.
     if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
-    return BuscarVariable(variables.ComoHash(), n.texto);
+    return BuscarVariable(variables.ComoHash(), n.texto, n.pista);
 }
 
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {

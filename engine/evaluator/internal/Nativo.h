@@ -38,6 +38,7 @@ struct NodoPlan {
     registros::Nodo clase = registros::Nodo::Nada;
     bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
     int fila = -1;                 // Funcion: the library's row, -1 when it has none
+    mutable std::uint32_t pista = 0;  // Variable: where the name was last found
     ovrin::Valor valor;            // Valor: the value; Variable, Motor, Funcion: the name
     std::string_view texto;        // Variable, Motor: the name; Comparacion: the operator
     const ValorArray* argumentos = nullptr;  // Motor: the argument texts
