@@ -117,6 +117,65 @@ bool MarcosEnSitio(ValorHash& conjunto, std::size_t desde, std::size_t fin, cons
     return true;
 }
 
+// Whether `buscado` appears in `texto`, in any case, with no letter or '_'
+// right before it, nor right after it unless it is a prefix. Fewer characters count as part of a name here
+// than the formula reader takes, so this can only find too much.
+bool NombraSinCaja(std::string_view texto, std::string_view buscado, bool comoPrefijo = false) {
+    auto deNombre = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (buscado.size() > texto.size()) return false;
+    for (std::size_t i = 0; i + buscado.size() <= texto.size(); ++i) {
+        if (!IgualSinCaja(texto.substr(i, buscado.size()), buscado)) continue;
+        const std::size_t fin = i + buscado.size();
+        if ((i == 0 || !deNombre(texto[i - 1])) && (comoPrefijo || fin == texto.size() || !deNombre(texto[fin])))
+            return true;
+    }
+    return false;
+}
+
+// Whether every user-variable formula leaves alone the user variables from
+// its own on (see PrefijoVariables::usuariosSustituibles). A name counts as
+// named wherever it stands in the text, in any case, even inside quotes:
+// crude, but it can only say no too often.
+bool UsuariosSustituibles(const Valor& userVars) {
+    if (!userVars.EsHash()) return true;
+    std::vector<std::pair<std::string_view, Valor>> usuarios;  // trimmed name, formula
+    std::vector<Valor> nombres;
+    for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
+        if (!definicion.EsHash()) continue;
+        nombres.push_back(contexto::ComoValorTexto(nombre));
+        usuarios.emplace_back(std::string_view(), contexto::FormulaDe(definicion.ComoHash()));
+    }
+    for (std::size_t i = 0; i < usuarios.size(); ++i) usuarios[i].first = RecortarNombre(nombres[i].ComoTexto());
+    for (std::size_t i = 0; i < usuarios.size(); ++i) {
+        const std::string_view texto = usuarios[i].second.ComoTexto();
+        if (NombraSinCaja(texto, "VAR.", true)) return false;
+        for (std::size_t j = i; j < usuarios.size(); ++j) {
+            if (usuarios[j].first.empty() || NombraSinCaja(texto, usuarios[j].first)) return false;
+        }
+    }
+    return true;
+}
+
+// Whether `conjunto` ends, right after the frames, with exactly the user
+// variables the last assembly put there, under the same names.
+bool UsuariosEnSitio(const ValorHash& conjunto, const contexto::PrefijoVariables& p, const Valor& userVars) {
+    if (!userVars.EsHash()) return false;
+    std::size_t puestos = 0, k = 0;
+    for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
+        if (!definicion.EsHash()) continue;
+        if (k >= p.posicionesUsuarios.size()) return false;
+        const std::size_t pos = p.posicionesUsuarios[k++];
+        if (pos == contexto::PrefijoVariables::kNoPuesto) continue;
+        if (pos != p.finMarcos + puestos++ || pos >= conjunto.Tamano() ||
+            !contexto::MismaEntrada(conjunto.Entradas()[pos].first, contexto::ComoValorTexto(nombre))) {
+            return false;
+        }
+    }
+    return k == p.posicionesUsuarios.size() && conjunto.Tamano() == p.finMarcos + puestos;
+}
+
 }  // namespace
 
 Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
@@ -171,6 +230,7 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
             }
         }
         p.acumVars.Tomar(O(acumVars));
+        p.usuariosSustituibles = UsuariosSustituibles(O(userVars));
         p.base = std::move(base);
         p.valido = true;
     }
@@ -179,13 +239,15 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
     // when the context is its one holder.
     Ref<ValorHash> resultado;
     p.marcosPuestos = false;
+    p.usuariosPuestos = false;
     if (p.reciclable && p.reciclable->Referencias() == 1) {
         resultado = std::move(p.reciclable);
         // Between the evaluations of one detail record only the sums move,
         // and from one record to the next the frames keep their names: the
         // frames stay and just the user variables are made again.
         p.marcosPuestos = MarcosEnSitio(*resultado, p.base->Tamano(), p.finMarcos, *aVariablesLocales);
-        resultado->Truncar(p.marcosPuestos ? p.finMarcos : p.base->Tamano());
+        p.usuariosPuestos = p.marcosPuestos && p.usuariosSustituibles && UsuariosEnSitio(*resultado, p, O(userVars));
+        resultado->Truncar(p.usuariosPuestos ? resultado->Tamano() : p.marcosPuestos ? p.finMarcos : p.base->Tamano());
         if (p.versionReciclable != p.versionDatos) {
             for (std::size_t i = p.datosDesde; i < p.datosDesde + p.datosCuantos; ++i)
                 resultado->ValorEn(i) = p.base->Entradas()[i].second;

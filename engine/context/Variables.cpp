@@ -120,21 +120,38 @@ Valor TContextoEjecucion::GetVariables() {
         resultado->Reservar(resultado->Tamano() + adicionales);
         ApilarMarcos(resultado, *aVariablesLocales, prefijo_->nombres);
     }
-    const std::size_t finMarcos = resultado->Tamano();
+    // Kept user variables lie after the frames, which end where they ended.
+    const std::size_t finMarcos = prefijo_->usuariosPuestos ? prefijo_->finMarcos : resultado->Tamano();
 
     if (oEvaluador && userVars && userVars->EsHash()) {
         // The formulas see the record as it grows, earlier user variables
         // included.
         const Valor variables = Valor::Hash(resultado);
-        for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
-            if (!definicion.EsHash()) continue;
-            const Valor clave = contexto::ComoValorTexto(nombre);
-            if (resultado->Buscar(clave) != nullptr) continue;
-            const Valor formula = contexto::FormulaDe(definicion.ComoHash());
-            if (RecortarAmbos(formula.ComoTexto()).empty()) {
-                resultado->Asignar(clave, Valor::Texto(""));
-            } else {
-                resultado->Asignar(clave, oEvaluador->EvaluarFormula(formula, variables));
+        auto evaluar = [&](const ValorHash& definicion) {
+            const Valor formula = contexto::FormulaDe(definicion);
+            return RecortarAmbos(formula.ComoTexto()).empty() ? Valor::Texto("")
+                                                             : oEvaluador->EvaluarFormula(formula, variables);
+        };
+        auto& posiciones = prefijo_->posicionesUsuarios;
+        constexpr std::size_t kNoPuesto = contexto::PrefijoVariables::kNoPuesto;
+        if (prefijo_->usuariosPuestos) {
+            std::size_t k = 0;
+            for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
+                if (!definicion.EsHash()) continue;
+                const std::size_t pos = posiciones[k++];
+                if (pos != kNoPuesto) resultado->ValorEn(pos) = evaluar(definicion.ComoHash());
+            }
+        } else {
+            posiciones.clear();
+            for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
+                if (!definicion.EsHash()) continue;
+                const Valor clave = contexto::ComoValorTexto(nombre);
+                if (resultado->Buscar(clave) != nullptr) {
+                    posiciones.push_back(kNoPuesto);
+                    continue;
+                }
+                resultado->Asignar(clave, evaluar(definicion.ComoHash()));
+                posiciones.push_back(resultado->Tamano() - 1);
             }
         }
     }

@@ -2,6 +2,9 @@
 // context relies on, and a few detail records end to end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "context/FakeEvaluador.h"
 #include "context/TContextoEjecucion.h"
 #include "context/internal/PlanRuntime.h"
@@ -115,6 +118,51 @@ TEST(ContextoIntegracion, ConditionWithTemporaryStateAndFailedFormula) {
     EXPECT_EQ(f.ctx->GetAvisos().ComoArray().En(1).ComoTexto(),
               std::string("Error de formula: CAMPO_QUE_NO_EXISTE -> ") +
                   std::string(r.ComoHash().Obtener("cError").ComoTexto()));
+}
+
+// User variables are evaluated again at every detail record, over a set
+// that is reused from record to record: each must give, record after record,
+// what it gives in a set assembled for that record alone, whichever user
+// variables its formula names, directly, through "VAR." or in another case.
+TEST(ContextoIntegracion, UserVariablesRecordAfterRecordAsInAFreshContext) {
+    using Usuarios = std::vector<std::pair<const char*, const char*>>;
+    const std::vector<Usuarios> casos = {
+        {{"A", "LINEA.X * 2"}, {"B", "A + 1"}, {"C", "Upper(LINEA.T) + Str(B)"}},  // earlier names only
+        {{"A", "B + 1"}, {"B", "LINEA.X"}},                                       // a later one
+        {{"A", "A + 1"}},                                                          // itself
+        {{"A", "b * 2"}, {"B", "LINEA.X"}},                                       // a later one, in another case
+        {{"A", "VAR.C"}, {"B", "LINEA.X"}, {"C", "B"}},                            // a later one, through "VAR."
+        {{"LINEA.X", "99"}, {"D", "LINEA.X + 1"}, {"E", "  "}},                   // a name the record has; blank
+    };
+    auto valores = [](const Usuarios& usuarios, TContextoEjecucion& ctx) {
+        const Valor vars = ctx.GetVariables();
+        std::string r;
+        for (const auto& [nombre, formula] : usuarios) {
+            const Valor* v = vars.ComoHash().Buscar(std::string_view(nombre));
+            r += std::string(nombre) + "=" + (v ? std::string(1, v->Codigo()) + ValorAString(*v) : "-") + "; ";
+        }
+        return r;
+    };
+    auto registro = [](int i) { return Hash({{"LINEA.X", N(i)}, {"LINEA.T", T("t" + std::to_string(i))}}); };
+    for (const Usuarios& usuarios : casos) {
+        Valor definiciones = Valor::NuevoHash();
+        for (const auto& [nombre, formula] : usuarios) definiciones.ComoHash().Asignar(nombre, Acumulador(formula));
+        auto nuevo = [&] {
+            auto ev = Crear<TEvaluadorFormulas>();
+            ev->Create();
+            auto ctx = Crear<TContextoEjecucion>(Crear<FakeConector>(), ev, Hash({{"hUserVars", definiciones}}));
+            ctx->Create();
+            return ctx;
+        };
+        auto ctx = nuevo();
+        for (int i = 1; i <= 4; ++i) {
+            auto solo = nuevo();
+            solo->PushRegistroDetalle(registro(i), N(i), N(4), Valor(), Valor());
+            ctx->PushRegistroDetalle(registro(i), N(i), N(4), Valor(), Valor());
+            EXPECT_EQ(valores(usuarios, *ctx), valores(usuarios, *solo)) << usuarios[0].second << " record " << i;
+            ctx->PopRegistroDetalle();
+        }
+    }
 }
 
 }  // namespace

@@ -75,6 +75,19 @@ struct PrefijoVariables {
     // change `versionReciclable`.
     std::uint64_t versionDatos = 0;
     std::uint64_t versionReciclable = 0;
+    // User variables are evaluated in order, each seeing the ones before it.
+    // When no formula names a user variable at or after its own place, nor
+    // goes through "VAR." (which could reach one), no formula can tell the
+    // old values of later ones from their absence: the user variables of the
+    // reused set are then rewritten where they stand instead of cut off and
+    // added again.
+    bool usuariosSustituibles = false;
+    // Where the last assembly put each user variable that is a definition,
+    // in order (kNoPuesto: its name was already in the set).
+    static constexpr std::size_t kNoPuesto = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> posicionesUsuarios;
+    // Set by an assembly that kept the user variables of the reused set.
+    bool usuariosPuestos = false;
 
     void Vaciar() {
         valido = false;
@@ -92,6 +105,9 @@ struct PrefijoVariables {
         datosEnSitio = false;
         datosDesde = datosCuantos = 0;
         versionDatos = versionReciclable = 0;
+        usuariosSustituibles = false;
+        posicionesUsuarios.clear();
+        usuariosPuestos = false;
     }
 };
 
