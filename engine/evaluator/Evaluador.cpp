@@ -138,6 +138,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::ResetLastError() {
 
 Valor TEvaluadorFormulas::ErrorTexto(std::string mensaje) {
     cLastError = std::move(mensaje);
+    ++erroresEscritos_;
     return Valor::Texto(cLastError);
 }
 
@@ -222,7 +223,10 @@ Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const 
     if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
     Valor r = fila >= 0 ? oFuncFormulas->EjecutarFila(fila, valores) : oFuncFormulas->Ejecutar(nombre, valores);
     if (vigilando_) r = Vigilar(std::move(r));
-    if (r.EsTexto() && errores::EsFalloDeBiblioteca(r.ComoTexto())) cLastError.assign(r.ComoTexto());
+    if (r.EsTexto() && errores::EsFalloDeBiblioteca(r.ComoTexto())) {
+        cLastError.assign(r.ComoTexto());
+        ++erroresEscritos_;
+    }
     return r;
 }
 

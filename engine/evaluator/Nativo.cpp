@@ -160,13 +160,11 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     return raiz;
 }
 
-namespace {
-// A variable by its exact name, else by the name in any case: the one rule
-// for plan nodes and for operands read in place. `pista` is where the name
-// was found last time: the sets a node reads from one record to the next
-// keep their names in place, and keys are unique, so an entry there with
-// this very name is the exact match, found without hashing the name.
-const Valor* BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista) {
+// The one rule for plan nodes and for operands read in place. The sets a
+// node reads from one record to the next keep their names in place, and keys
+// are unique, so an entry at `pista` with this very name is the exact match,
+// found without hashing the name.
+const Valor* nativo::BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista) {
     const auto& entradas = h.Entradas();
     if (pista < entradas.size()) {
         const Valor& clave = entradas[pista].first;
@@ -180,8 +178,6 @@ const Valor* BuscarVariable(const ValorHash& h, std::string_view nombre, std::ui
     return h.BuscarSinCaja(nombre);
 }
 
-}  // namespace
-
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
     if (n.clase == TipoNodo::Nada) return Valor();
     Nivel nivel(*this);
@@ -191,7 +187,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
-            const Valor* v = BuscarVariable(variables.ComoHash(), n.texto, n.pista);
+            const Valor* v = nativo::BuscarVariable(variables.ComoHash(), n.texto, n.pista);
             if (!v) return NoEncontrada(n.texto);
             return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
         }
@@ -312,7 +308,7 @@ const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variable
     if (n.clase == TipoNodo::Valor) return &n.valor;
     // User variables are formulas of their own: they take the full path.
     if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
-    return BuscarVariable(variables.ComoHash(), n.texto, n.pista);
+    return nativo::BuscarVariable(variables.ComoHash(), n.texto, n.pista);
 }
 
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
@@ -380,7 +376,7 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
             c.plan = DemasiadoHondo(c.texto.ComoTexto()) ? Compilado::Plan::Hondo : Compilado::Plan::Ninguno;
         }
     }
-    if (c.plan == Compilado::Plan::Nativo) return EvaluarNativo(*c.raiz, variables);
+    if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);
     if (c.plan == Compilado::Plan::Hondo) return ErrorExpresion(c.texto.ComoTexto());
     if (!c.interpretado) PrepararInterpretado(c);
     return EvaluarInterpretado(c, variables);

@@ -421,6 +421,11 @@ private:
     // EvaluarVista for a formula held out of line, through the table above.
     Valor EvaluarPorAtajo(const Valor& formula, const Valor& variables);
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
+    // A native plan through its remembered answer (Memoria.cpp).
+    Valor EvaluarPlanRecordado(nativo::Compilado& compilado, const Valor& variables);
+    // Counts the writes of cLastError, so that an evaluation that made none
+    // is known without comparing texts.
+    std::uint64_t erroresEscritos_ = 0;
     // From plans.
     nativo::NodoPlan* NodoNativo(const Valor& nodo);
     nativo::NodoPlan* RegistrarPlan(const Valor& plan);

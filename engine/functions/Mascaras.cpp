@@ -141,7 +141,9 @@ Valor TFuncFormulas::AplicarSeparadorMiles(const Valor& texto, const Valor& marc
 }
 
 Ref<ValorHash> TFuncFormulas::PlanDeMascara(std::string_view mascara) {
-    if (const Valor* plan = hTransformPlanCache->Buscar(mascara); plan && plan->EsHash()) return plan->RefHash();
+    // Read through a const view: a look-up is no change of the cache.
+    const ValorHash& cache = *hTransformPlanCache;
+    if (const Valor* plan = cache.Buscar(mascara); plan && plan->EsHash()) return plan->RefHash();
     const std::string_view plantilla = funciones::PlantillaDeMascara(mascara);
     const bool europea = EsEuropea(mascara);
     Valor plan = Valor::NuevoHash();

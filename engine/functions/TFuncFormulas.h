@@ -102,6 +102,8 @@ public:
     // case); a function switched off answers as an unknown one does. False
     // for a name the catalogue does not have.
     bool ApagarFuncion(std::string_view nombre);
+    // The functions switched off, one bit per catalogue row.
+    std::uint64_t Apagadas() const noexcept { return apagadas_; }
     bool EncenderFuncion(std::string_view nombre);
     // Texts of what the policies refused, oldest first (the first 1000).
     Valor GetAvisos();

@@ -244,3 +244,52 @@ TEST(NativoMemoria, LasMismasFormulasTrasCadaCambioDeLasFormas) {
 }
 
 }  // namespace ovrin
+
+namespace ovrin {
+
+// A plan evaluated again with the same inputs may answer from memory; every
+// change a formula could see must still reach its answer, as it reaches a
+// fresh evaluator's.
+TEST(NativoMemoria, LoRecordadoSigueACadaCambio) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    const Valor formulas[] = {T("Upper(NOMBRE) + '-' + Str(CANTIDAD)"), T("Transform(IMPORTE, '@E 999.99')"),
+                              T("IIF(CANTIDAD > 1, nombre, Str(IMPORTE))"), T("NOMBRE == 'ana' .AND. CANTIDAD > 2"),
+                              T("'=' + IMPORTE + CANTIDAD")};
+    Valor vars = Hash({{"NOMBRE", T("ana")}, {"CANTIDAD", N(3)}, {"IMPORTE", Valor::Flotante(12.5, 2)}});
+    auto comparar = [&](const char* momento) {
+        for (const Valor& f : formulas) {
+            auto fresco = Crear<TEvaluadorFormulas>();
+            fresco->Create();
+            fresco->oFuncFormulas->hTransformPlanCache = ev->oFuncFormulas->hTransformPlanCache->Copiar();
+            if (ev->oFuncFormulas->Apagadas() != 0) fresco->oFuncFormulas->ApagarFuncion("UPPER");
+            for (int vez = 0; vez < 3; ++vez) {
+                ev->ResetLastError();
+                EXPECT_EQ(Mostrar(ev->EvaluarFormula(f, vars)), Mostrar(fresco->EvaluarFormula(f, vars)))
+                    << momento << ": " << f.ComoTexto();
+                EXPECT_EQ(ev->cLastError, fresco->cLastError) << momento << ": " << f.ComoTexto();
+            }
+        }
+    };
+    comparar("first");
+    vars.ComoHash().Asignar("CANTIDAD", N(1));  // in place
+    comparar("a value changed in place");
+    vars.ComoHash().Asignar("IMPORTE", Valor::Flotante(12.5, 1));  // the same amount, printed otherwise
+    comparar("the decimals changed");
+    vars.ComoHash().Asignar("CANTIDAD", T("1"));  // the same digits as a text
+    comparar("the kind changed");
+    vars = Hash({{"nombre", T("eva")}, {"CANTIDAD", N(3)}, {"IMPORTE", N(7)}});  // another set, names in another case
+    comparar("another set");
+    vars.ComoHash().Asignar("nombre", T("ema"));
+    comparar("a text of the same length");
+    Valor otraPlantilla = Hash({{"cMask", T("9999.999")}, {"nDecimals", N(3)}, {"cDecimal", T(",")},
+                                {"cThousands", T("")}, {"lDateMask", L(false)}});
+    ev->oFuncFormulas->hTransformPlanCache->Asignar("@E 999.99", otraPlantilla);  // a mask plan stored from outside
+    comparar("a mask plan replaced");
+    ev->oFuncFormulas->ApagarFuncion("UPPER");
+    comparar("a function switched off");
+    vars.ComoHash().Borrar(std::string_view("nombre"));  // gone: the error is written each time
+    comparar("a name gone");
+}
+
+}  // namespace ovrin

@@ -78,13 +78,44 @@ struct Interpretado {
     std::vector<bool> vacios;                // Funcion: an empty argument text gives ""
 };
 
+// The last answer of a plan that reads only variables (none of "VAR." or
+// "SUM.") and calls only library functions whose answer follows from their
+// arguments: while the variables it reads hold identical values, and nothing
+// the calls depend on has changed, the plan would answer the same again.
+// Layout formulas are evaluated over and over with their inputs unchanged
+// (a header's user variables at every detail record). A plan whose inputs
+// keep changing stops being remembered after a few misses.
+struct Memoria;
+
+// A variable by its exact name, else by the name in any case. `pista` is
+// where the name was found last time.
+const ovrin::Valor* BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista);
+
+struct Memoria {
+    std::vector<const NodoPlan*> lecturas;  // its variable nodes
+    std::vector<Valor> valores;             // what each read last time
+    std::vector<bool> halladas;             // whether each name was found
+    Valor resultado;
+    bool llena = false;
+    int fallos = 0;
+    int profundidad = 0;     // the nesting level it was evaluated at
+    const void* biblioteca = nullptr;
+    std::uint64_t apagadas = 0;
+    ValorHash::Sello mascaras{};
+};
+
 struct Compilado {
     ovrin::Valor texto;       // the unwrapped text, owner of the key
     // Hondo: too tall for a plan, answered by the nesting error.
     enum class Plan : std::uint8_t { Desconocido, Ninguno, Nativo, Hondo } plan = Plan::Desconocido;
+    // Native plans evaluated so far without a Memoria (kSinMemoria: one that
+    // can never be remembered).
+    static constexpr std::uint8_t kSinMemoria = 0xFF;
+    std::uint8_t vistas = 0;
     NodoPlan* raiz = nullptr;
     ovrin::Valor planValor;   // the cached plan the native tree mirrors
     std::unique_ptr<Interpretado> interpretado;
+    std::unique_ptr<Memoria> memoria;  // plans that may be remembered
 };
 
 // Everything compiled by one evaluator, tied to the cache objects it was

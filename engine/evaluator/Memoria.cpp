@@ -1,0 +1,175 @@
+// Remembered answers of native plans (see nativo::Memoria).
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "evaluator/TEvaluadorFormulas.h"
+#include "evaluator/internal/Nativo.h"
+#include "functions/TFuncFormulas.h"
+
+namespace ovrin {
+
+using nativo::Compilado;
+using nativo::Memoria;
+using nativo::NodoPlan;
+using TipoNodo = registros::Nodo;
+
+namespace {
+
+// Library functions whose answer follows from their arguments alone: no
+// clock, no files, no warnings.
+bool FuncionPura(int fila) {
+    static const std::array<int, 36> kFilas = [] {
+        constexpr std::string_view kPuras[] = {
+            "ABS",   "ADDDAYS", "ALLTRIM", "AT",    "CHR",    "CONTAINS", "CTOD",   "DATEYMD",   "DOW",
+            "DTOC",  "DTOS",    "EMPTY",   "EXP10", "INT",    "ISNULL",   "LEFT",   "LEN",       "LOWER",
+            "LTRIM", "MAX",     "MONTH",   "RAT",   "STRPOS", "RIGHT",    "RGB",    "ROUND",     "RTRIM",
+            "STOD",  "STR",     "STRTRAN", "SUBSTR", "UPPER", "VAL",      "YEAR",   "TRANSFORM", "NULL"};
+        std::array<int, 36> filas{};
+        for (std::size_t i = 0; i < filas.size(); ++i) filas[i] = TFuncFormulas::BuscarFuncion(kPuras[i]);
+        return filas;
+    }();
+    if (fila < 0) return false;
+    for (int f : kFilas)
+        if (f == fila) return true;
+    return false;
+}
+
+// Whether the plan may be remembered, gathering its variable nodes.
+bool Recordable(const NodoPlan& n, std::vector<const NodoPlan*>& lecturas) {
+    switch (n.clase) {
+        case TipoNodo::Valor: break;
+        case TipoNodo::Variable:
+            if (n.usuario) return false;
+            lecturas.push_back(&n);
+            break;
+        case TipoNodo::Funcion:
+            if (!FuncionPura(n.fila)) return false;
+            break;
+        case TipoNodo::Comparacion:
+        case TipoNodo::Not:
+        case TipoNodo::And:
+        case TipoNodo::Or:
+        case TipoNodo::Suma:
+        case TipoNodo::Si: break;
+        case TipoNodo::Motor:
+        case TipoNodo::Desconocido:
+        case TipoNodo::Nada: return false;
+    }
+    for (const NodoPlan* h : n.hijos)
+        if (!h || !Recordable(*h, lecturas)) return false;
+    return true;
+}
+
+bool Escalar(const Valor& v) {
+    switch (v.Tipo()) {
+        case TipoValor::Nil:
+        case TipoValor::Logico:
+        case TipoValor::Numero:
+        case TipoValor::Texto:
+        case TipoValor::Fecha:
+        case TipoValor::Marca: return true;
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return false;
+    }
+    return false;
+}
+
+// The very same value in every respect a formula can see: kind, value,
+// decimals and width of a number, bytes of a text.
+bool Identicos(const Valor& a, const Valor& b) {
+    if (a.Tipo() != b.Tipo()) return false;
+    switch (a.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
+        case TipoValor::Numero: {
+            if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto())
+                return false;
+            if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+            const double x = a.ComoDoble(), y = b.ComoDoble();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case TipoValor::Texto: return a.MismoTextoLargo(b) || a.ComoTexto() == b.ComoTexto();
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return false;
+    }
+    return false;
+}
+
+constexpr int kFallosParaOlvidar = 3;
+
+}  // namespace
+
+Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
+    // Under budgets every evaluation counts its steps, so none is skipped.
+    if (vigilando_ || !oFuncFormulas || !variables.EsHash()) return EvaluarNativo(*c.raiz, variables);
+    // Made at the second evaluation: most texts are evaluated once.
+    if (!c.memoria) {
+        if (c.vistas < 1) {
+            ++c.vistas;
+            return EvaluarNativo(*c.raiz, variables);
+        }
+        if (c.vistas == Compilado::kSinMemoria) return EvaluarNativo(*c.raiz, variables);
+        auto m = std::make_unique<Memoria>();
+        if (!Recordable(*c.raiz, m->lecturas)) {
+            c.vistas = Compilado::kSinMemoria;
+            return EvaluarNativo(*c.raiz, variables);
+        }
+        c.memoria = std::move(m);
+    }
+    Memoria& m = *c.memoria;
+    if (m.fallos >= kFallosParaOlvidar) return EvaluarNativo(*c.raiz, variables);
+
+    const ValorHash& vars = variables.ComoHash();
+    auto leer = [&](std::size_t k) {
+        const NodoPlan& n = *m.lecturas[k];
+        return nativo::BuscarVariable(vars, n.texto, n.pista);
+    };
+    const ValorHash::Sello mascaras = oFuncFormulas->hTransformPlanCache ? oFuncFormulas->hTransformPlanCache->SelloActual()
+                                                                          : ValorHash::Sello{};
+    if (m.llena && profundidad_ <= m.profundidad && m.biblioteca == oFuncFormulas.get() &&
+        m.apagadas == oFuncFormulas->Apagadas() && m.mascaras == mascaras) {
+        bool iguales = true;
+        for (std::size_t k = 0; k < m.lecturas.size() && iguales; ++k) {
+            const Valor* v = leer(k);
+            iguales = v ? (m.halladas[k] && Identicos(*v, m.valores[k])) : !m.halladas[k];
+        }
+        if (iguales) {
+            m.fallos = 0;
+            return m.resultado;
+        }
+    }
+
+    const std::uint64_t errores = erroresEscritos_;
+    Valor r = EvaluarNativo(*c.raiz, variables);
+    ++m.fallos;
+    m.llena = false;
+    // An answer that wrote an error, or that callers could change in place,
+    // is not kept.
+    if (erroresEscritos_ != errores || !Escalar(r)) return r;
+    m.valores.resize(m.lecturas.size());
+    m.halladas.resize(m.lecturas.size());
+    for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
+        const Valor* v = leer(k);
+        if (v && !Escalar(*v)) return r;
+        m.halladas[k] = v != nullptr;
+        m.valores[k] = v ? *v : Valor();
+    }
+    m.resultado = r;
+    m.profundidad = profundidad_;
+    m.biblioteca = oFuncFormulas.get();
+    m.apagadas = oFuncFormulas->Apagadas();
+    m.mascaras = oFuncFormulas->hTransformPlanCache ? oFuncFormulas->hTransformPlanCache->SelloActual()
+                                                    : ValorHash::Sello{};
+    m.llena = true;
+    return r;
+}
+
+}  // namespace ovrin
