@@ -128,10 +128,7 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     if (m.fallos >= kFallosParaOlvidar) return EvaluarNativo(*c.raiz, variables);
 
     const ValorHash& vars = variables.ComoHash();
-    auto leer = [&](std::size_t k) {
-        const NodoPlan& n = *m.lecturas[k];
-        return nativo::BuscarVariable(vars, n.texto, n.pista);
-    };
+    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k]); };
     const ValorHash::Sello mascaras = oFuncFormulas->hTransformPlanCache ? oFuncFormulas->hTransformPlanCache->SelloActual()
                                                                           : ValorHash::Sello{};
     if (m.llena && profundidad_ <= m.profundidad && m.biblioteca == oFuncFormulas.get() &&

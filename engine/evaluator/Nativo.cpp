@@ -160,22 +160,19 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     return raiz;
 }
 
-// The one rule for plan nodes and for operands read in place. The sets a
-// node reads from one record to the next keep their names in place, and keys
-// are unique, so an entry at `pista` with this very name is the exact match,
-// found without hashing the name.
-const Valor* nativo::BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista) {
-    const auto& entradas = h.Entradas();
-    if (pista < entradas.size()) {
-        const Valor& clave = entradas[pista].first;
-        if (clave.EsTexto() && clave.ComoTexto() == nombre) return &entradas[pista].second;
+// The one rule for plan nodes and for operands read in place. A node is read
+// record after record in sets whose keys stay where they are: while the set
+// has the key layout the node last saw, the name looks up to where it did,
+// exactly or in another case, with no hashing of the name.
+const Valor* nativo::BuscarVariable(const ValorHash& h, const NodoPlan& n) {
+    const ValorHash::Sello sello = h.SelloClaves();
+    if (n.sello != sello) {
+        std::ptrdiff_t p = h.Posicion(n.texto);
+        if (p < 0) p = h.PosicionSinCaja(n.texto);
+        n.pista = p < 0 ? NodoPlan::kNinguna : static_cast<std::uint32_t>(p);
+        n.sello = sello;
     }
-    const std::ptrdiff_t p = h.Posicion(nombre);
-    if (p >= 0) {
-        pista = static_cast<std::uint32_t>(p);
-        return &entradas[static_cast<std::size_t>(p)].second;
-    }
-    return h.BuscarSinCaja(nombre);
+    return n.pista == NodoPlan::kNinguna ? nullptr : &h.Entradas()[n.pista].second;
 }
 
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
@@ -187,7 +184,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
-            const Valor* v = nativo::BuscarVariable(variables.ComoHash(), n.texto, n.pista);
+            const Valor* v = nativo::BuscarVariable(variables.ComoHash(), n);
             if (!v) return NoEncontrada(n.texto);
             return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
         }
@@ -308,7 +305,7 @@ const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variable
     if (n.clase == TipoNodo::Valor) return &n.valor;
     // User variables are formulas of their own: they take the full path.
     if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
-    return nativo::BuscarVariable(variables.ComoHash(), n.texto, n.pista);
+    return nativo::BuscarVariable(variables.ComoHash(), n);
 }
 
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {

@@ -105,6 +105,7 @@ ValorHash::ValorHash(const ValorHash& o)
 ValorHash& ValorHash::operator=(const ValorHash& o) {
     if (this != &o) {
         ++cambios_;
+        ++claves_;
         entradas_ = o.entradas_;
         indice_ = o.indice_;
         const bool listo = o.SinCajaListo();
@@ -252,6 +253,7 @@ const Valor& ValorHash::Obtener(const Valor& clave) const {
 
 Valor& ValorHash::Anadir(Valor clave, Valor valor) {
     ++cambios_;
+    ++claves_;
     entradas_.emplace_back(std::move(clave), std::move(valor));
     const std::size_t pos = entradas_.size() - 1;
     if (!indice_.empty()) {
@@ -291,6 +293,7 @@ Valor& ValorHash::Asignar(const Valor& clave, Valor valor) {
 
 bool ValorHash::Borrar(std::string_view clave) {
     ++cambios_;
+    ++claves_;
     std::ptrdiff_t p = Posicion(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -301,6 +304,7 @@ bool ValorHash::Borrar(std::string_view clave) {
 
 bool ValorHash::Borrar(const Valor& clave) {
     ++cambios_;
+    ++claves_;
     std::ptrdiff_t p = BuscarPosicionValor(clave);
     if (p < 0) return false;
     entradas_.erase(entradas_.begin() + p);
@@ -311,6 +315,7 @@ bool ValorHash::Borrar(const Valor& clave) {
 
 void ValorHash::Vaciar() noexcept {
     ++cambios_;
+    ++claves_;
     entradas_.clear();
     indice_.clear();
     indiceSinCaja_.clear();
@@ -343,6 +348,7 @@ void ValorHash::QuitarDeIndice(Tabla& indice, std::size_t pos, std::uint64_t h, 
 void ValorHash::Truncar(std::size_t n) {
     ++cambios_;
     if (n >= entradas_.size()) return;
+    ++claves_;
     for (std::size_t pos = entradas_.size(); pos-- > n;) {
         const Valor& clave = entradas_[pos].first;
         QuitarDeIndice(indice_, pos, HashClave(clave), [this](std::size_t p) { return HashClave(entradas_[p].first); });
@@ -378,12 +384,18 @@ void ValorHash::InsertarEnIndiceSinCaja(std::size_t pos) const {
 }
 
 const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
+    const std::ptrdiff_t p = PosicionSinCaja(clave);
+    return p < 0 ? nullptr : &entradas_[static_cast<std::size_t>(p)].second;
+}
+
+std::ptrdiff_t ValorHash::PosicionSinCaja(std::string_view clave) const {
     std::string_view buscada = RecortarNombre(clave);
-    auto escanear = [&]() -> const Valor* {
-        for (const Entrada& e : entradas_) {
-            if (e.first.EsTexto() && IgualSinCaja(RecortarNombre(e.first.ComoTexto()), buscada)) return &e.second;
+    auto escanear = [&]() -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < entradas_.size(); ++i) {
+            const Valor& k = entradas_[i].first;
+            if (k.EsTexto() && IgualSinCaja(RecortarNombre(k.ComoTexto()), buscada)) return static_cast<std::ptrdiff_t>(i);
         }
-        return nullptr;
+        return -1;
     };
     if (entradas_.size() <= kUmbralIndice) return escanear();
     if (!SinCajaListo()) {
@@ -403,8 +415,9 @@ const Valor* ValorHash::BuscarSinCaja(std::string_view clave) const {
     const std::size_t mask = indiceSinCaja_.size() - 1;
     for (std::size_t slot = HashSinCaja(buscada) & mask;; slot = (slot + 1) & mask) {
         std::uint32_t e = indiceSinCaja_[slot];
-        if (e == 0) return nullptr;
-        if (IgualSinCaja(RecortarNombre(entradas_[e - 1].first.ComoTexto()), buscada)) return &entradas_[e - 1].second;
+        if (e == 0) return -1;
+        if (IgualSinCaja(RecortarNombre(entradas_[e - 1].first.ComoTexto()), buscada))
+            return static_cast<std::ptrdiff_t>(e - 1);
     }
 }
 

@@ -69,6 +69,7 @@ public:
     // Case-insensitive look-up: the value of the first text key, in insertion
     // order, whose trimmed upper-cased form equals that of `clave`, or nullptr.
     const Valor* BuscarSinCaja(std::string_view clave) const;
+    std::ptrdiff_t PosicionSinCaja(std::string_view clave) const;
 
     // Entries in insertion order.
     const std::vector<Entrada>& Entradas() const noexcept { return entradas_; }
@@ -88,6 +89,10 @@ public:
         bool operator==(const Sello&) const = default;
     };
     Sello SelloActual() const noexcept { return {serie_, cambios_}; }
+    // Names one layout of keys: changes when a key is added, removed or the
+    // hash is replaced, not when a value is written. While it holds, every
+    // name looks up to where it did.
+    Sello SelloClaves() const noexcept { return {serie_, claves_}; }
 
     // A new hash with the same keys in the same order (values shared), or
     // with nested arrays and hashes copied too.
@@ -107,6 +112,7 @@ private:
     // A number no other hash of the process was given, and a count of changes.
     std::uint64_t serie_ = NuevaSerie();
     std::uint64_t cambios_ = 0;
+    std::uint64_t claves_ = 0;
     static std::uint64_t NuevaSerie() noexcept;
     // A table of slots that costs one pointer while unused: most hashes are
     // small records that never get an index, and there are many of them.

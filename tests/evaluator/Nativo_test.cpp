@@ -293,3 +293,39 @@ TEST(NativoMemoria, LoRecordadoSigueACadaCambio) {
 }
 
 }  // namespace ovrin
+
+namespace ovrin {
+
+// A plan's variable node remembers where its name led in the set it read;
+// every change of that set's keys must lead it where a fresh look-up would.
+TEST(Nativo, CadaCambioDeClavesLlevaDondeUnaBusquedaNueva) {
+    auto ev = Crear<TEvaluadorFormulas>();
+    ev->Create();
+    const Valor formula = T("Upper(nombre) + ' ' + Str(Len(Otro))");
+    auto ver = [&](const Valor& vars, const char* momento) {
+        auto fresco = Crear<TEvaluadorFormulas>();
+        fresco->Create();
+        for (int vez = 0; vez < 2; ++vez)
+            EXPECT_EQ(Mostrar(ev->EvaluarFormula(formula, vars)), Mostrar(fresco->EvaluarFormula(formula, vars)))
+                << momento;
+    };
+    Valor vars = Hash({{"NOMBRE", T("ana")}, {"OTRO", T("xy")}});
+    ver(vars, "in another case");
+    vars.ComoHash().Asignar("OTRO", T("xyz"));
+    ver(vars, "a value written");
+    vars.ComoHash().Asignar("nombre", T("eva"));
+    ver(vars, "the exact name added after");
+    vars.ComoHash().Borrar(std::string_view("nombre"));
+    ver(vars, "the exact name removed");
+    vars.ComoHash().Truncar(1);
+    ver(vars, "cut off");
+    vars.ComoHash() = Hash({{"Otro", T("q")}, {" nombre ", T("spaced")}}).ComoHash();
+    ver(vars, "replaced by another record");
+    for (int i = 0; i < 20; ++i) vars.ComoHash().Asignar("X" + std::to_string(i), N(i));  // indexed from here on
+    ver(vars, "grown past the index threshold");
+    vars.ComoHash().Vaciar();
+    ver(vars, "emptied");
+    ver(Hash({{"nombre", T("otra")}, {"otro", T("set")}}), "another set");
+}
+
+}  // namespace ovrin

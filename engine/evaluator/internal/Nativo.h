@@ -38,7 +38,11 @@ struct NodoPlan {
     registros::Nodo clase = registros::Nodo::Nada;
     bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
     int fila = -1;                 // Funcion: the library's row, -1 when it has none
-    mutable std::uint32_t pista = 0;  // Variable: where the name was last found
+    // Variable: where the name was found last time (kNinguna: nowhere), in
+    // the set with the key layout `sello`.
+    static constexpr std::uint32_t kNinguna = 0xFFFFFFFF;
+    mutable std::uint32_t pista = kNinguna;
+    mutable ValorHash::Sello sello{};
     ovrin::Valor valor;            // Valor: the value; Variable, Motor, Funcion: the name
     std::string_view texto;        // Variable, Motor: the name; Comparacion: the operator
     const ValorArray* argumentos = nullptr;  // Motor: the argument texts
@@ -87,9 +91,8 @@ struct Interpretado {
 // keep changing stops being remembered after a few misses.
 struct Memoria;
 
-// A variable by its exact name, else by the name in any case. `pista` is
-// where the name was found last time.
-const ovrin::Valor* BuscarVariable(const ValorHash& h, std::string_view nombre, std::uint32_t& pista);
+// A variable of a plan node by its exact name, else by the name in any case.
+const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
 
 struct Memoria {
     std::vector<const NodoPlan*> lecturas;  // its variable nodes
