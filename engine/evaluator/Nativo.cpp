@@ -116,13 +116,12 @@ NodoPlan* TEvaluadorFormulas::NodoNativo(const Valor& nodo) {
     // Texts are kept in the node's own Valor so that the views stay valid.
     auto texto = [&](const Valor& v) {
         n->valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
-        n->texto = n->valor.ComoTexto();
     };
     switch (n->clase) {
         case TipoNodo::Valor: n->valor = Campo(h, "valor"); break;
         case TipoNodo::Variable:
             texto(Campo(h, "nombre"));
-            n->usuario = registros::EsNombreDeUsuario(n->texto);
+            n->usuario = registros::EsNombreDeUsuario(n->Texto());
             break;
         case TipoNodo::Comparacion:
             texto(Campo(h, "operator"));
@@ -167,8 +166,8 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
 const Valor* nativo::BuscarVariable(const ValorHash& h, const NodoPlan& n) {
     const ValorHash::Sello sello = h.SelloClaves();
     if (n.sello != sello) {
-        std::ptrdiff_t p = h.Posicion(n.texto);
-        if (p < 0) p = h.PosicionSinCaja(n.texto);
+        std::ptrdiff_t p = h.Posicion(n.Texto());
+        if (p < 0) p = h.PosicionSinCaja(n.Texto());
         n.pista = p < 0 ? NodoPlan::kNinguna : static_cast<std::uint32_t>(p);
         n.sello = sello;
     }
@@ -185,10 +184,10 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
             const Valor* v = nativo::BuscarVariable(variables.ComoHash(), n);
-            if (!v) return NoEncontrada(n.texto);
-            return n.usuario ? ResolverVariable(n.texto, *v, variables) : *v;
+            if (!v) return NoEncontrada(n.Texto());
+            return n.usuario ? ResolverVariable(n.Texto(), *v, variables) : *v;
         }
-        case TipoNodo::Comparacion: return ReglaComparacion(n.texto, hijo);
+        case TipoNodo::Comparacion: return ReglaComparacion(n.Texto(), hijo);
         case TipoNodo::And:
         case TipoNodo::Or:
             return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos, [&](const NodoPlan* h) {
@@ -197,7 +196,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(hijo(0)));
         case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
         case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
-        case TipoNodo::Motor: return MotorVista(n.texto, n.argumentos, variables);
+        case TipoNodo::Motor: return MotorVista(n.Texto(), n.argumentos, variables);
         case TipoNodo::Funcion: return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
@@ -209,13 +208,13 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
 
 namespace {
 
-Enlace EnlaceA(const Valor& texto) { return Enlace{TextoDe(texto), {}, nullptr, false}; }
+Enlace EnlaceA(const Valor& texto) { return Enlace{TextoDe(texto), {}, nullptr, false, 0}; }
 
 Condicion CondicionDe(const Valor& texto) {
     Condicion c;
     const std::string_view t = escaner::Recortar(TextoDe(texto));
     c.fija = reglas::CondicionFija(t);
-    c.enlace = Enlace{t, {}, nullptr, false};
+    c.enlace = Enlace{t, {}, nullptr, false, 0};
     return c;
 }
 
@@ -259,8 +258,7 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
                 const Valor& operando = (e && !e->empty()) ? (*e)[0] : kNil;
                 const Valor& operador = (e && e->size() >= 2) ? (*e)[1] : kNil;
                 i->enlaces.push_back(EnlaceA(operando));
-                i->operandos.push_back(TextoDe(operando));
-                i->operadores.push_back(reglas::OperadorAritmetico(TextoDe(operador)));
+                i->enlaces.back().operador = reglas::OperadorAritmetico(TextoDe(operador));
             }
         }
         i->aridadValida = partes("partes") != nullptr;
@@ -284,7 +282,6 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
             if (args) {
                 for (const Valor& a : *args) {
                     i->enlaces.push_back(EnlaceA(a));
-                    i->vacios.push_back(TextoDe(a).empty());
                 }
             }
         }
@@ -343,8 +340,8 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
             if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
             return ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
                 if (const Valor* hoja = LeerHoja(i.enlaces[k], variables))
-                    return PiezaAritmetica{Valor(), hoja, i.operadores[k], i.operandos[k]};
-                return PiezaAritmetica{enlace(k), nullptr, i.operadores[k], i.operandos[k]};
+                    return PiezaAritmetica{Valor(), hoja, i.enlaces[k].operador, i.enlaces[k].texto};
+                return PiezaAritmetica{enlace(k), nullptr, i.enlaces[k].operador, i.enlaces[k].texto};
             });
         case C::Si:
             return ReglaIIf(
@@ -354,7 +351,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Funcion:
             return ReglaLlamada(i.nombre, i.fila, i.enlaces.size(), [&](std::size_t k) {
                 // An empty argument is the empty text, not an evaluation.
-                return i.vacios[k] ? Valor::Texto("") : enlace(k);
+                return i.enlaces[k].texto.empty() ? Valor::Texto("") : enlace(k);
             });
     }
     return Valor();

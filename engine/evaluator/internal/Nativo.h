@@ -42,11 +42,14 @@ struct NodoPlan {
     // the set with the key layout `sello`.
     static constexpr std::uint32_t kNinguna = 0xFFFFFFFF;
     mutable std::uint32_t pista = kNinguna;
-    mutable ValorHash::Sello sello{};
-    ovrin::Valor valor;            // Valor: the value; Variable, Motor, Funcion: the name
-    std::string_view texto;        // Variable, Motor: the name; Comparacion: the operator
+    // Valor: the value; Variable, Motor, Funcion: the name; Comparacion: the
+    // operator (always a text but for Valor).
+    ovrin::Valor valor;
     const ValorArray* argumentos = nullptr;  // Motor: the argument texts
     std::vector<NodoPlan*> hijos;  // Comparacion: left, right; Not: child; Si: condition, true, false
+    mutable ValorHash::Sello sello{};
+
+    std::string_view Texto() const noexcept { return valor.ComoTexto(); }
 };
 
 // A reference from an interpretive form to a part's text, evaluated as the
@@ -57,6 +60,7 @@ struct Enlace {
     std::string_view limpio;  // trimmed and unwrapped, once resolved
     Compilado* destino = nullptr;
     bool resuelto = false;
+    char operador = 0;  // Aritmetica: the operator after this operand ('-', '*', '/' or 0)
 };
 
 // A condition part ("CumpleCondicion" of a text): blank holds, a truth word
@@ -77,9 +81,6 @@ struct Interpretado {
     const ValorArray* argumentos = nullptr;  // Motor
     std::vector<Condicion> condiciones;      // Not (1), Or, And, Si (the first argument)
     std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
-    std::vector<char> operadores;            // Aritmetica: one per pair ('-', '*', '/' or 0)
-    std::vector<std::string_view> operandos; // Aritmetica: the operand texts, for error values
-    std::vector<bool> vacios;                // Funcion: an empty argument text gives ""
 };
 
 // The last answer of a plan that reads only variables (none of "VAR." or
