@@ -16,6 +16,8 @@ namespace contexto {
 // amount that changes its decimals or its width prints otherwise, so the
 // prefix built from the old one no longer holds.
 bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
+    // Rows of one query share their column names' texts.
+    if (a.MismoTextoLargo(b)) return true;
     if (!MismoValor(a, b)) return false;
     return !a.EsNumero() ||
            (a.EsEntero() == b.EsEntero() && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto());
@@ -109,10 +111,7 @@ bool MarcosEnSitio(ValorHash& conjunto, std::size_t desde, std::size_t fin, cons
     pos = desde;
     for (const Valor& marco : marcos.Elementos()) {
         if (!marco.EsHash()) continue;
-        for (const auto& [clave, valor] : marco.ComoHash().Entradas()) {
-            if (!contexto::MismaEntrada(valor, puestas[pos].second)) conjunto.ValorEn(pos) = valor;
-            ++pos;
-        }
+        for (const auto& [clave, valor] : marco.ComoHash().Entradas()) conjunto.ValorEn(pos++) = valor;
     }
     return true;
 }

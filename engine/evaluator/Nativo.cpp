@@ -70,7 +70,7 @@ Compilado& TEvaluadorFormulas::Compilar(std::string_view texto) {
     return r;
 }
 
-Valor TEvaluadorFormulas::EvaluarPorAtajo(const Valor& formula, const Valor& variables) {
+TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
     if (profundidad_ == 0 || !nativo_) Nativos();
     if (!atajos_) atajos_ = std::make_unique<Atajo[]>(kAtajos);
     // Buffers lie a few dozen bytes apart: a multiplicative hash spreads
@@ -89,15 +89,33 @@ Valor TEvaluadorFormulas::EvaluarPorAtajo(const Valor& formula, const Valor& var
     if (a.almacen != nativo_->numero || a.formula.EsNil()) {
         const std::string_view t = escaner::QuitarParentesis(formula.ComoTexto());
         a.compilado = t.empty() ? nullptr : &Compilar(t);
+        if (a.formula.EsNil()) a.condicion = Atajo::kSinSaber;
         a.formula = formula;
         a.almacen = nativo_->numero;
     }
-    if (!a.compilado) return Valor::Texto("");
-    Compilado& c = *a.compilado;
+    return a;
+}
+
+Valor TEvaluadorFormulas::EvaluarPorAtajo(const Valor& formula, const Valor& variables) {
+    // Taken out of the table before evaluating: a nested evaluation may
+    // reuse the entry.
+    nativo::Compilado* const compilado = AtajoDe(formula).compilado;
+    if (!compilado) return Valor::Texto("");
     Nivel nivel(*this);
-    if (nivel.Excedido()) return ErrorExpresion(c.texto.ComoTexto());
+    if (nivel.Excedido()) return ErrorExpresion(compilado->texto.ComoTexto());
     if (Agotado()) return Agotamiento();
-    return EvaluarCompilado(c, variables);
+    return EvaluarCompilado(*compilado, variables);
+}
+
+TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionPorAtajo(const Valor& condicion, const Valor& variables) {
+    Atajo& a = AtajoDe(condicion);
+    if (a.condicion == Atajo::kSinSaber) {
+        const auto fija = reglas::CondicionFija(escaner::Recortar(condicion.ComoTexto()));
+        a.condicion = !fija ? Atajo::kEvaluada : *fija ? Atajo::kSiempre : Atajo::kNunca;
+    }
+    if (a.condicion == Atajo::kSiempre) return Motivo::Cumple;
+    if (a.condicion == Atajo::kNunca) return Motivo::Falsa;
+    return MotivoDeValor(EvaluarPorAtajo(condicion, variables));
 }
 
 // --- Plans ------------------------------------------------------------------------------

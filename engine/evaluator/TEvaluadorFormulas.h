@@ -413,13 +413,19 @@ private:
         Valor formula;
         nativo::Compilado* compilado = nullptr;  // nullptr: the text is empty once unwrapped
         std::uint64_t almacen = 0;               // the store `compilado` belongs to
+        // As a condition: a truth word or a blank decides without evaluating.
+        enum : std::uint8_t { kSinSaber, kEvaluada, kSiempre, kNunca } condicion = kSinSaber;
     };
     static constexpr std::size_t kAtajos = 256;
     std::unique_ptr<Atajo[]> atajos_;
     std::size_t enAtajos_ = 0;
     std::uint64_t almacenes_ = 0;
-    // EvaluarVista for a formula held out of line, through the table above.
+    // EvaluarVista and CondicionVista for a text held out of line, through
+    // the table above.
+    Atajo& AtajoDe(const Valor& formula);
     Valor EvaluarPorAtajo(const Valor& formula, const Valor& variables);
+    enum class Motivo : std::uint8_t;
+    Motivo CondicionPorAtajo(const Valor& condicion, const Valor& variables);
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
     // A native plan through its remembered answer (Memoria.cpp).
     Valor EvaluarPlanRecordado(nativo::Compilado& compilado, const Valor& variables);

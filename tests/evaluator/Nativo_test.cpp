@@ -329,3 +329,36 @@ TEST(Nativo, CadaCambioDeClavesLlevaDondeUnaBusquedaNueva) {
 }
 
 }  // namespace ovrin
+
+namespace ovrin {
+
+// Conditions handed over again and again as the same values answer as the
+// reference path answers them afresh, the last error included.
+TEST(Nativo, CondicionesRepetidasComoLaViaDeReferencia) {
+    auto nativo = Nuevo(true);
+    auto referencia = Nuevo(false);
+    const Valor vars = Variables();
+    const char* condiciones[] = {"     .T.          ", "                 ", "   .f.     ", "((TOTAL > 50 .AND. TOTAL < 200))",
+                                 "NOPE_NOPE_NOPE == 1", "'abc' == 'abc' .AND. 1 > 0", "OMEMQUERY.IVA == 10",
+                                 "  ( OMEMQUERY.IVA )  ", "Upper('x') == 'X' .OR. NOPE"};
+    std::vector<Valor> guardadas;
+    for (const char* c : condiciones) guardadas.push_back(T(c));
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        for (std::size_t i = 0; i < guardadas.size(); ++i) {
+            nativo->ResetLastError();
+            referencia->ResetLastError();
+            EXPECT_EQ(nativo->CumpleCondicion(guardadas[i], vars), referencia->CumpleCondicion(T(condiciones[i]), vars))
+                << condiciones[i];
+            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << condiciones[i];
+            EXPECT_EQ(Mostrar(nativo->EvaluarCondicion(guardadas[i], vars).ComoHash().Obtener("cMotivo")),
+                      Mostrar(referencia->EvaluarCondicion(T(condiciones[i]), vars).ComoHash().Obtener("cMotivo")))
+                << condiciones[i];
+            // The same value as a formula between its uses as a condition.
+            EXPECT_EQ(Mostrar(nativo->EvaluarFormula(guardadas[i], vars)),
+                      Mostrar(referencia->EvaluarFormula(T(condiciones[i]), vars)))
+                << condiciones[i];
+        }
+    }
+}
+
+}  // namespace ovrin
