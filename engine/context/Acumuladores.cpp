@@ -2,6 +2,7 @@
 // resets.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -260,9 +261,23 @@ TContextoEjecucion* TContextoEjecucion::AcumularDetalle() {
     return this;
 }
 
+namespace {
+
+// The same number in every respect its text form shows: whole or not, the
+// same bits, decimals and width.
+bool MismoNumero(const Valor& a, const Valor& b) noexcept {
+    if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto()) return false;
+    if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+    const double x = a.ComoDoble(), y = b.ComoDoble();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+}  // namespace
+
 void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
     CondicionesDeLlamada condiciones;
     std::string almacen;
+    Valor anterior, leido;  // the last amount read back through its text form, and what it gave
     for (const Valor& entrada : aAccumulatorRuntimePlans->Elementos()) {
         if (!entrada.EsArray() || entrada.ComoArray().Tamano() < kCamposPlan) continue;
         const auto& campo = entrada.ComoArray().Elementos();
@@ -306,8 +321,14 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         if (!EsNumerico(monto)) continue;
         // The amount as its text form shows it: 1 / 3 adds 0.33. A whole
         // number's text is all its digits, so it reads back as itself.
-        const Valor numero = monto.EsNumero() && monto.EsEntero() ? Valor::Entero(monto.ComoEntero())
-                                                                  : TextoANumero(ValorAStringVista(monto, almacen));
+        // Several accumulators of a record often add the same field: the
+        // same number in the same form reads back the same.
+        if (!(monto.EsNumero() && anterior.EsNumero() && MismoNumero(monto, anterior))) {
+            leido = monto.EsNumero() && monto.EsEntero() ? Valor::Entero(monto.ComoEntero())
+                                                         : TextoANumero(ValorAStringVista(monto, almacen));
+            anterior = monto;
+        }
+        const Valor& numero = leido;
         const Valor& nombreSuma = campo[kNombreSuma];
         Valor* actual = hAcumuladores->Buscar(nombreSuma);
         if (actual) {

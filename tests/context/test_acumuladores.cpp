@@ -83,6 +83,20 @@ TEST(ContextoAcumuladores, AmountsAreReadFromTheirTextForm) {
     }
 }
 
+// Accumulators of one record that add the same number in another form each
+// read back their own text form.
+TEST(ContextoAcumuladores, EachAmountIsReadInItsOwnForm) {
+    const double tercio = 1.0 / 3.0;
+    Fixture f(Hash({{"A", Acumulador("MONTO")}, {"B", Acumulador("MONTO")}, {"C", Acumulador("OTRO")},
+                    {"D", Acumulador("ENTERO")}, {"E", Acumulador("MONTO")}}));
+    f.Registro1(Hash({{"MONTO", Valor::Flotante(tercio, 2)}, {"OTRO", Valor::Flotante(tercio, 4)}, {"ENTERO", N(5)}}));
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.A")), "0.33");
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.B")), "0.33");
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.C")), "0.3333");
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.D")), "5");
+    EXPECT_EQ(ValorAString(*f.Acum("SUM.E")), "0.33");
+}
+
 TEST(ContextoAcumuladores, DecimalSumsStayExact) {
     Fixture f(Hash({{"A", Acumulador("MONTO")}}));
     for (int i = 0; i < 10; ++i) f.Registro1(Hash({{"MONTO", TextoANumero("0.1")}}));
