@@ -74,34 +74,6 @@ void Valor::SoltarCarga() noexcept {
     }
 }
 
-Valor::Valor(const Valor& o) noexcept {
-    std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
-    if (EsCompartido()) RetenerCarga();
-}
-
-Valor::Valor(Valor&& o) noexcept {
-    std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
-    o.cab_ = {};
-}
-
-Valor& Valor::operator=(const Valor& o) noexcept {
-    if (this != &o) {
-        if (o.EsCompartido()) o.RetenerCarga();
-        if (EsCompartido()) SoltarCarga();
-        std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
-    }
-    return *this;
-}
-
-Valor& Valor::operator=(Valor&& o) noexcept {
-    if (this != &o) {
-        if (EsCompartido()) SoltarCarga();
-        std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
-        o.cab_ = {};
-    }
-    return *this;
-}
-
 Valor Valor::Logico(bool b) noexcept {
     Valor v;
     v.cab_.tipo = TipoValor::Logico;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -184,6 +185,36 @@ class Invocable : public Compartido {
 public:
     virtual Valor Invocar(std::span<const Valor> argumentos) = 0;
 };
+
+// Copies and moves, inline: values are copied at every step of an
+// evaluation, and most hold no shared payload.
+inline Valor::Valor(const Valor& o) noexcept {
+    std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
+    if (EsCompartido()) RetenerCarga();
+}
+
+inline Valor::Valor(Valor&& o) noexcept {
+    std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
+    o.cab_ = {};
+}
+
+inline Valor& Valor::operator=(const Valor& o) noexcept {
+    if (this != &o) {
+        if (o.EsCompartido()) o.RetenerCarga();
+        if (EsCompartido()) SoltarCarga();
+        std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
+    }
+    return *this;
+}
+
+inline Valor& Valor::operator=(Valor&& o) noexcept {
+    if (this != &o) {
+        if (EsCompartido()) SoltarCarga();
+        std::memcpy(static_cast<void*>(this), &o, sizeof(Valor));
+        o.cab_ = {};
+    }
+    return *this;
+}
 
 // Hot accessors, inline.
 inline bool Valor::ComoLogico() const noexcept {
