@@ -2,7 +2,6 @@
 // resets.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,19 +260,6 @@ TContextoEjecucion* TContextoEjecucion::AcumularDetalle() {
     return this;
 }
 
-namespace {
-
-// The same number in every respect its text form shows: whole or not, the
-// same bits, decimals and width.
-bool MismoNumero(const Valor& a, const Valor& b) noexcept {
-    if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto()) return false;
-    if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero();
-    const double x = a.ComoDoble(), y = b.ComoDoble();
-    return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
-}  // namespace
-
 void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
     CondicionesDeLlamada condiciones;
     std::string almacen;
@@ -323,7 +309,7 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         // number's text is all its digits, so it reads back as itself.
         // Several accumulators of a record often add the same field: the
         // same number in the same form reads back the same.
-        if (!(monto.EsNumero() && anterior.EsNumero() && MismoNumero(monto, anterior))) {
+        if (!(monto.EsNumero() && Identicos(monto, anterior))) {
             leido = monto.EsNumero() && monto.EsEntero() ? Valor::Entero(monto.ComoEntero())
                                                          : TextoANumero(ValorAStringVista(monto, almacen));
             anterior = monto;

@@ -139,19 +139,20 @@ bool NombraSinCaja(std::string_view texto, std::string_view buscado, bool comoPr
 // crude, but it can only say no too often.
 bool UsuariosSustituibles(const Valor& userVars) {
     if (!userVars.EsHash()) return true;
-    std::vector<std::pair<std::string_view, Valor>> usuarios;  // trimmed name, formula
-    std::vector<Valor> nombres;
+    struct Usuario {
+        Valor nombre, formula;
+    };
+    std::vector<Usuario> usuarios;
     for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
-        if (!definicion.EsHash()) continue;
-        nombres.push_back(contexto::ComoValorTexto(nombre));
-        usuarios.emplace_back(std::string_view(), contexto::FormulaDe(definicion.ComoHash()));
+        if (definicion.EsHash())
+            usuarios.push_back({contexto::ComoValorTexto(nombre), contexto::FormulaDe(definicion.ComoHash())});
     }
-    for (std::size_t i = 0; i < usuarios.size(); ++i) usuarios[i].first = RecortarNombre(nombres[i].ComoTexto());
     for (std::size_t i = 0; i < usuarios.size(); ++i) {
-        const std::string_view texto = usuarios[i].second.ComoTexto();
+        const std::string_view texto = usuarios[i].formula.ComoTexto();
         if (NombraSinCaja(texto, "VAR.", true)) return false;
         for (std::size_t j = i; j < usuarios.size(); ++j) {
-            if (usuarios[j].first.empty() || NombraSinCaja(texto, usuarios[j].first)) return false;
+            const std::string_view nombre = RecortarNombre(usuarios[j].nombre.ComoTexto());
+            if (nombre.empty() || NombraSinCaja(texto, nombre)) return false;
         }
     }
     return true;

@@ -1,12 +1,12 @@
 // Remembered answers of native plans (see nativo::Memoria).
 #include <array>
 #include <bit>
-#include <cstring>
 #include <string_view>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Nativo.h"
 #include "functions/TFuncFormulas.h"
+#include "values/Ayudantes.h"
 
 namespace ovrin {
 
@@ -70,31 +70,6 @@ bool Escalar(const Valor& v) {
         case TipoValor::Texto:
         case TipoValor::Fecha:
         case TipoValor::Marca: return true;
-        case TipoValor::Array:
-        case TipoValor::Hash:
-        case TipoValor::Objeto:
-        case TipoValor::Callable: return false;
-    }
-    return false;
-}
-
-// The very same value in every respect a formula can see: kind, value,
-// decimals and width of a number, bytes of a text.
-bool Identicos(const Valor& a, const Valor& b) {
-    if (a.Tipo() != b.Tipo()) return false;
-    switch (a.Tipo()) {
-        case TipoValor::Nil: return true;
-        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
-        case TipoValor::Numero: {
-            if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto())
-                return false;
-            if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero();
-            const double x = a.ComoDoble(), y = b.ComoDoble();
-            return std::memcmp(&x, &y, sizeof x) == 0;
-        }
-        case TipoValor::Texto: return a.MismoTextoLargo(b) || a.ComoTexto() == b.ComoTexto();
-        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
-        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
         case TipoValor::Array:
         case TipoValor::Hash:
         case TipoValor::Objeto:

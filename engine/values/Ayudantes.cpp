@@ -1,6 +1,7 @@
 #include "values/Ayudantes.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "values/Conversiones.h"
 #include "values/ValorArray.h"
@@ -176,6 +177,29 @@ bool MismoValor(const Valor& a, const Valor& b) noexcept {
         case TipoValor::Hash:
         case TipoValor::Objeto:
         case TipoValor::Callable: return a.MismaInstancia(b);
+    }
+    return false;
+}
+
+bool Identicos(const Valor& a, const Valor& b) noexcept {
+    if (a.Tipo() != b.Tipo()) return false;
+    switch (a.Tipo()) {
+        case TipoValor::Nil: return true;
+        case TipoValor::Logico: return a.ComoLogico() == b.ComoLogico();
+        case TipoValor::Numero: {
+            if (a.EsEntero() != b.EsEntero() || a.Decimales() != b.Decimales() || a.AnchoTexto() != b.AnchoTexto())
+                return false;
+            if (a.EsEntero()) return a.ComoEntero() == b.ComoEntero();
+            const double x = a.ComoDoble(), y = b.ComoDoble();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case TipoValor::Texto: return a.MismoTextoLargo(b) || a.ComoTexto() == b.ComoTexto();
+        case TipoValor::Fecha: return a.ComoDia() == b.ComoDia();
+        case TipoValor::Marca: return a.ComoDia() == b.ComoDia() && a.ComoMs() == b.ComoMs();
+        case TipoValor::Array:
+        case TipoValor::Hash:
+        case TipoValor::Objeto:
+        case TipoValor::Callable: return false;
     }
     return false;
 }

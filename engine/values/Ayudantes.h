@@ -50,6 +50,10 @@ Valor HashMergeVariables(const Valor& base, const Valor& overlay);
 // the same bytes, the same day (and time of day), or the very same array,
 // hash, object or callable (containers by identity, never by contents).
 bool MismoValor(const Valor& a, const Valor& b) noexcept;
+// Stricter: the very same value in every respect a formula can see. Numbers
+// also agree in being whole or not, in their bits, decimals and width, so
+// their text forms are the same; containers are never identical.
+bool Identicos(const Valor& a, const Valor& b) noexcept;
 
 bool StartsWith(std::string_view texto, std::string_view prefijo) noexcept;
 bool EndsWith(std::string_view texto, std::string_view sufijo) noexcept;

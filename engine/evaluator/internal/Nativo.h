@@ -83,6 +83,9 @@ struct Interpretado {
     std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
 };
 
+// A variable of a plan node by its exact name, else by the name in any case.
+const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
+
 // The last answer of a plan that reads only variables (none of "VAR." or
 // "SUM.") and calls only library functions whose answer follows from their
 // arguments: while the variables it reads hold identical values, and nothing
@@ -90,11 +93,6 @@ struct Interpretado {
 // Layout formulas are evaluated over and over with their inputs unchanged
 // (a header's user variables at every detail record). A plan whose inputs
 // keep changing stops being remembered after a few misses.
-struct Memoria;
-
-// A variable of a plan node by its exact name, else by the name in any case.
-const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
-
 struct Memoria {
     std::vector<const NodoPlan*> lecturas;  // its variable nodes
     std::vector<Valor> valores;             // what each read last time
