@@ -1,7 +1,7 @@
 #!/bin/sh
 # A fuzzing campaign: configures the clang fuzz build, builds the harnesses,
 # runs each one in turn for a fixed time from an empty work folder with its
-# dictionary, merges the new inputs into fuzz/corpus/<harness> and prints,
+# dictionary, merges old and new inputs into a small fuzz/corpus/<harness> and prints,
 # per harness, executions, time and findings (crash-, timeout-, oom- and
 # leak- files, left in the harness's work folder).
 #
@@ -62,9 +62,16 @@ for h in $arneses; do
         nuevo "$raiz/fuzz/corpus/$h" ${regresion:+"$regresion"} > fuzz.log 2>&1)
     segundos=$(($(date +%s) - inicio))
     ejecuciones=$(sed -n 's/^stat::number_of_executed_units: *//p' "$trabajo/fuzz.log" | tail -n 1)
-    # Only what the run found new goes into the corpus.
-    (cd "$trabajo" && "$build/fuzz/fuzz_$h" -merge=1 -timeout=5 -rss_limit_mb=2048 \
-        "$raiz/fuzz/corpus/$h" nuevo > merge.log 2>&1)
+    # The corpus becomes the fewest inputs, old and new, that still reach
+    # every edge either reached. Counting hit counts too would keep many
+    # more inputs for little gain, and the corpus is replayed by the tests.
+    rm -rf "$trabajo/fusion" && mkdir "$trabajo/fusion"
+    if (cd "$trabajo" && "$build/fuzz/fuzz_$h" -merge=1 -use_counters=0 -timeout=5 -rss_limit_mb=2048 \
+            fusion "$raiz/fuzz/corpus/$h" nuevo > merge.log 2>&1) && [ -n "$(ls "$trabajo/fusion")" ]; then
+        rm -rf "$raiz/fuzz/corpus/$h" && mv "$trabajo/fusion" "$raiz/fuzz/corpus/$h"
+    else
+        echo "campana: merging $h failed, corpus left as it was (see $trabajo/merge.log)" >&2
+    fi
     encontrados=$(find "$trabajo" -maxdepth 1 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | sort)
     n=0
     [ -n "$encontrados" ] && n=$(printf '%s\n' "$encontrados" | wc -l)
