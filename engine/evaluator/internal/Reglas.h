@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,20 +22,33 @@ namespace ovrin {
 
 namespace reglas {
 
-// Argument values of a call, on the stack for the usual few.
+// Argument values of a call, on the stack for the usual few; only the
+// ones asked for are made.
 class Valores {
 public:
     explicit Valores(std::size_t n) : n_(n) {
-        if (n > pila_.size()) monton_.resize(n);
+        if (n > kEnPila) {
+            monton_.resize(n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) new (Pila() + i) Valor();
+        }
     }
-    Valor& operator[](std::size_t i) { return n_ > pila_.size() ? monton_[i] : pila_[i]; }
+    ~Valores() {
+        if (n_ <= kEnPila) std::destroy_n(Pila(), n_);
+    }
+    Valores(const Valores&) = delete;
+    Valores& operator=(const Valores&) = delete;
+    Valor& operator[](std::size_t i) { return n_ > kEnPila ? monton_[i] : Pila()[i]; }
     std::span<const Valor> Vista() const {
-        return n_ > pila_.size() ? std::span<const Valor>(monton_) : std::span<const Valor>(pila_.data(), n_);
+        return n_ > kEnPila ? std::span<const Valor>(monton_) : std::span<const Valor>(Pila(), n_);
     }
 
 private:
+    static constexpr std::size_t kEnPila = 6;
+    Valor* Pila() noexcept { return std::launder(reinterpret_cast<Valor*>(pila_)); }
+    const Valor* Pila() const noexcept { return std::launder(reinterpret_cast<const Valor*>(pila_)); }
     std::size_t n_;
-    std::array<Valor, 6> pila_;
+    alignas(Valor) unsigned char pila_[kEnPila * sizeof(Valor)];
     std::vector<Valor> monton_;
 };
 
