@@ -87,7 +87,12 @@ std::string Cita(std::string_view t) {
 
 std::string Citado(std::string_view t) {
     if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front()) return Cita(t);
-    return "'" + Cita(t) + "'";
+    // Appended rather than added with "+": g++ 12 at -O3 warns falsely
+    // (-Wrestrict) about the temporaries of a "'" + s + "'" chain.
+    std::string r(1, '\'');
+    r += Cita(t);
+    r += '\'';
+    return r;
 }
 
 K ClaseDeValor(const Valor& v) {

@@ -281,8 +281,13 @@ void Recorrido::OperandoInvalido(std::string_view t) {
         }
     }
     auto palabra = [&](std::string_view w) {
-        const std::string m = " " + AMayusculas(t) + " ";
-        return m.find(" " + std::string(w) + " ") != std::string::npos;
+        // Appended, not chained with "+" (see Citado).
+        std::string m(1, ' '), buscada(1, ' ');
+        m += AMayusculas(t);
+        m += ' ';
+        buscada += w;
+        buscada += ' ';
+        return m.find(buscada) != std::string::npos;
     };
     if (comilla) {
         InformarEn(base + abre, 1, Severidad::Error, "E-QUOTE", "this quote is never closed" + cola);
