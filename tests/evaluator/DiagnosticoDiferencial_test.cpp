@@ -86,8 +86,11 @@ TEST(DiagnosticoDiferencial, CorpusDelFuzzer) {
         dif.Juzgar(formula, Uso::Condicion);
         ++leidas;
     }
-    EXPECT_GT(leidas, 1000);
-    EXPECT_GT(dif.seguras, 1000);
+    // The corpus is kept to the fewest inputs that reach every edge of the
+    // evaluator (about 700 when this was written); far fewer means it was
+    // not found or was emptied.
+    EXPECT_GT(leidas, 500);
+    EXPECT_GT(dif.seguras, 500);
     EXPECT_GT(dif.limpias, 100);
     EXPECT_TRUE(dif.desacuerdos.empty()) << dif.desacuerdos.size() << " disagreements\n" << dif.Informe();
 }
