@@ -105,7 +105,7 @@ Valor TEvaluadorFormulas::Evaluar(const Valor& formula, const Valor& variables) 
 Valor TEvaluadorFormulas::EvaluarFormula(const Valor& formula, const Valor& variables) {
     if (PorVigilar()) return EvaluarFormulaVigilada(formula, variables);
     try {
-        if (usarNativo_ && formula.EsTextoLargo()) return EvaluarPorAtajo(formula, VariablesDe(variables));
+        if (usarNativo_ && formula.EsTexto()) return EvaluarPorAtajo(formula, VariablesDe(variables));
         std::string almacen;
         return EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {

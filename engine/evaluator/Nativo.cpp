@@ -73,12 +73,14 @@ Compilado& TEvaluadorFormulas::Compilar(std::string_view texto) {
 TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
     if (profundidad_ == 0 || !nativo_) Nativos();
     if (!atajos_) atajos_ = std::make_unique<Atajo[]>(kAtajos);
-    // Buffers lie a few dozen bytes apart: a multiplicative hash spreads
-    // them over the table, and linear probing takes the collisions.
-    const auto clave = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(formula.ComoTexto().data()));
+    // A long text by its buffer, a short one by its bytes. Buffers lie a
+    // few dozen bytes apart: a multiplicative hash spreads them over the
+    // table, and linear probing takes the collisions.
+    const std::uint64_t clave = formula.HuellaTexto();
     constexpr int kBits = std::bit_width(kAtajos - 1);
     std::size_t i = (clave * 0x9E3779B97F4A7C15ULL) >> (64 - kBits);
-    while (!atajos_[i].formula.EsNil() && !atajos_[i].formula.MismoTextoLargo(formula)) i = (i + 1) & (kAtajos - 1);
+    auto misma = [&](const Valor& f) { return f.MismoTextoLargo(formula) || f.MismoTextoCorto(formula); };
+    while (!atajos_[i].formula.EsNil() && !misma(atajos_[i].formula)) i = (i + 1) & (kAtajos - 1);
     if (atajos_[i].formula.EsNil() && ++enAtajos_ > kAtajos * 3 / 4) {
         // A layout with more formulas than the table holds: start it afresh.
         for (std::size_t k = 0; k < kAtajos; ++k) atajos_[k] = Atajo();

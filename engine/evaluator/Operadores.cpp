@@ -346,7 +346,7 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
     std::string almacen;
     Motivo m = Motivo::NoValida;
     try {
-        m = usarNativo_ && condicion.EsTextoLargo() ? CondicionPorAtajo(condicion, VariablesDe(variables))
+        m = usarNativo_ && condicion.EsTexto() ? CondicionPorAtajo(condicion, VariablesDe(variables))
                                                     : CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         MemoriaAgotada();
@@ -363,7 +363,7 @@ Valor TEvaluadorFormulas::EvaluarCondicion(const Valor& condicion, const Valor& 
 bool TEvaluadorFormulas::CumpleCondicion(const Valor& condicion, const Valor& variables) {
     if (PorVigilar()) return CumpleCondicionVigilada(condicion, variables);
     try {
-        if (usarNativo_ && condicion.EsTextoLargo()) return CondicionPorAtajo(condicion, VariablesDe(variables)) == Motivo::Cumple;
+        if (usarNativo_ && condicion.EsTexto()) return CondicionPorAtajo(condicion, VariablesDe(variables)) == Motivo::Cumple;
         std::string almacen;
         return CondicionVista(ValorAStringVista(condicion, almacen), VariablesDe(variables)) ==
                Motivo::Cumple;

@@ -95,7 +95,7 @@ Valor TEvaluadorFormulas::EvaluarFormulaVigilada(const Valor& formula, const Val
     Valor r;
     try {
         std::string almacen;
-        r = usarNativo_ && formula.EsTextoLargo() ? EvaluarPorAtajo(formula, VariablesDe(variables))
+        r = usarNativo_ && formula.EsTexto() ? EvaluarPorAtajo(formula, VariablesDe(variables))
                                                  : EvaluarVista(ValorAStringVista(formula, almacen), VariablesDe(variables));
     } catch (const std::bad_alloc&) {
         return MemoriaAgotada();

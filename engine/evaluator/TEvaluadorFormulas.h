@@ -406,9 +406,10 @@ private:
     nativo::Almacen& Nativos();
     void OlvidarCompilados();
     nativo::Compilado& Compilar(std::string_view texto);
-    // Formula values seen lately, by their text's buffer, with the native
-    // form of the unwrapped text: a layout hands the same values over and
-    // over, and this spares hashing and unwrapping their texts each time.
+    // Formula values seen lately, by their text's buffer (or, held inside
+    // the value, its bytes), with the native form of the unwrapped text: a
+    // layout hands the same values over and over, and this spares hashing
+    // and unwrapping their texts each time.
     struct Atajo {
         Valor formula;
         nativo::Compilado* compilado = nullptr;  // nullptr: the text is empty once unwrapped
@@ -420,8 +421,8 @@ private:
     std::unique_ptr<Atajo[]> atajos_;
     std::size_t enAtajos_ = 0;
     std::uint64_t almacenes_ = 0;
-    // EvaluarVista and CondicionVista for a text held out of line, through
-    // the table above.
+    // EvaluarVista and CondicionVista for a text value, through the table
+    // above.
     Atajo& AtajoDe(const Valor& formula);
     Valor EvaluarPorAtajo(const Valor& formula, const Valor& variables);
     enum class Motivo : std::uint8_t;

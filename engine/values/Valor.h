@@ -123,6 +123,21 @@ public:
                o.cab_.bits == kLargo && cab_.p == o.cab_.p;
     }
     bool EsTextoLargo() const noexcept { return cab_.tipo == TipoValor::Texto && cab_.bits == kLargo; }
+    // A text held inside the value, compared whole: the same bytes are the
+    // same text. The bytes past its length are zero in the texts this class
+    // makes, so equal texts compare equal; any other bytes only make them
+    // compare unequal.
+    bool MismoTextoCorto(const Valor& o) const noexcept {
+        return cab_.tipo == TipoValor::Texto && cab_.bits != kLargo && std::memcmp(this, &o, sizeof(Valor)) == 0;
+    }
+    // A word for look-up tables keyed by texts of either form: the buffer of
+    // a long text, the folded bytes of a short one. Nothing else is read.
+    std::uint64_t HuellaTexto() const noexcept {
+        if (EsTextoLargo()) return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cab_.p));
+        std::uint64_t w[2];
+        std::memcpy(w, this, sizeof w);
+        return w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4FULL);
+    }
 
 private:
     struct Cabecera {
