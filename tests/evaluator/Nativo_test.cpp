@@ -215,8 +215,14 @@ TEST(NativoMemoria, LasMismasFormulasTrasCadaCambioDeLasFormas) {
     for (int i = 0; i < 300; ++i) {
         formulas.push_back(T("(A * " + std::to_string(i) + " + 1)"));
         esperados.push_back("N:" + std::to_string(4 * i + 1));
+        // Texts short enough to live inside the value are found by their
+        // bytes: these differ only in their last ones.
+        formulas.push_back(T("A+10000000" + std::to_string(100 + i)));
+        esperados.push_back("N:" + std::to_string(4 + 10000000100 + i));
     }
     formulas.push_back(T("(                    )"));
+    esperados.push_back("C:");
+    formulas.push_back(T("( )"));
     esperados.push_back("C:");
     auto todas = [&](const char* momento) {
         for (std::size_t i = 0; i < formulas.size(); ++i)
