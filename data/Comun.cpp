@@ -61,10 +61,19 @@ std::string EnLinea(const std::string& donde, std::size_t linea) { return donde 
 
 std::string Citado(std::string_view texto) {
     constexpr std::size_t kMaximo = 60;
-    if (texto.size() <= kMaximo) return "\"" + std::string(texto) + "\"";
-    std::size_t corte = kMaximo;
-    while (corte > 0 && (static_cast<unsigned char>(texto[corte]) & 0xC0) == 0x80) --corte;
-    return "\"" + std::string(texto.substr(0, corte)) + "...\"";
+    // Appended rather than chained with "+": g++ 12 at -O3 warns falsely
+    // (-Wrestrict) about such chains.
+    std::string r(1, '"');
+    if (texto.size() <= kMaximo) {
+        r += texto;
+    } else {
+        std::size_t corte = kMaximo;
+        while (corte > 0 && (static_cast<unsigned char>(texto[corte]) & 0xC0) == 0x80) --corte;
+        r += texto.substr(0, corte);
+        r += "...";
+    }
+    r += '"';
+    return r;
 }
 
 TipoColumna TipoDeclarado(const ConfigFuente& config, std::string_view nombre) {

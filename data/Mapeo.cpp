@@ -44,7 +44,10 @@ Valor TextoNoFinito(double d) {
 std::string TextoFijo(double d, int decimales) {
     if (d == 0.0 || !std::isfinite(d)) {
         std::string r = "0";
-        if (decimales > 0) r += "." + std::string(static_cast<std::size_t>(decimales), '0');
+        if (decimales > 0) {
+            r += '.';
+            r.append(static_cast<std::size_t>(decimales), '0');
+        }
         return r;
     }
     // The 15 significant digits and the power of ten of the first one.
@@ -65,7 +68,7 @@ std::string TextoFijo(double d, int decimales) {
     const long guardadas = static_cast<long>(exponente) + 1 + decimales;
     std::string entero;
     if (guardadas <= 0) {
-        entero = (guardadas == 0 && cifras[0] >= '5') ? "1" : "0";
+        entero.assign(1, guardadas == 0 && cifras[0] >= '5' ? '1' : '0');
     } else if (guardadas >= kCifras) {
         entero = cifras + std::string(static_cast<std::size_t>(guardadas - kCifras), '0');
     } else {

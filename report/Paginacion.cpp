@@ -158,7 +158,9 @@ void Pasada::Imprimir(const BandaCompilada& b) {
             const Valor* fallo = ci.barcode.EsHash() ? ci.barcode.ComoHash().Buscar("error") : nullptr;
             if (fallo && !ValorAString(*fallo).empty()) {
                 ci.error = true;
-                ci.texto = "[" + ValorAString(*fallo) + "]";
+                ci.texto.assign(1, '[');
+                ci.texto += ValorAString(*fallo);
+                ci.texto += ']';
             } else {
                 ci.texto = "[" + cc.campo->barcode + " " + ci.texto + "]";
             }

@@ -143,8 +143,12 @@ public:
             return;
         }
         const std::filesystem::path p(destino_);
-        const std::string base =
-            (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(getpid()) + "-")).string();
+        std::string oculto(1, '.');
+        oculto += p.filename().string();
+        oculto += '.';
+        oculto += std::to_string(getpid());
+        oculto += '-';
+        const std::string base = (p.parent_path() / oculto).string();
         for (int intento = 0; intento < 100; ++intento) {
             const std::string nombre = base + std::to_string(intento) + ".part";
             const int fd = open(nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
