@@ -5,6 +5,7 @@
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Nativo.h"
+#include "evaluator/internal/Reglas.h"
 #include "functions/TFuncFormulas.h"
 #include "values/Ayudantes.h"
 
@@ -104,10 +105,8 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
 
     const ValorHash& vars = variables.ComoHash();
     auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k]); };
-    const ValorHash::Sello mascaras = oFuncFormulas->hTransformPlanCache ? oFuncFormulas->hTransformPlanCache->SelloActual()
-                                                                          : ValorHash::Sello{};
-    if (m.llena && profundidad_ <= m.profundidad && m.biblioteca == oFuncFormulas.get() &&
-        m.apagadas == oFuncFormulas->Apagadas() && m.mascaras == mascaras) {
+    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
+    if (m.llena && profundidad_ <= m.profundidad && m.sello == sello) {
         bool iguales = true;
         for (std::size_t k = 0; k < m.lecturas.size() && iguales; ++k) {
             const Valor* v = leer(k);
@@ -136,11 +135,64 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     }
     m.resultado = r;
     m.profundidad = profundidad_;
-    m.biblioteca = oFuncFormulas.get();
-    m.apagadas = oFuncFormulas->Apagadas();
-    m.mascaras = oFuncFormulas->hTransformPlanCache ? oFuncFormulas->hTransformPlanCache->SelloActual()
-                                                    : ValorHash::Sello{};
+    m.sello = sello;
     m.llena = true;
+    return r;
+}
+
+nativo::SelloBiblioteca TEvaluadorFormulas::SelloDeBiblioteca() const {
+    const auto& mascaras = oFuncFormulas->hTransformPlanCache;
+    return {oFuncFormulas.get(), oFuncFormulas->Apagadas(), mascaras ? mascaras->SelloActual() : ValorHash::Sello{}};
+}
+
+Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& variables) {
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
+    // Under budgets every call counts, so none is skipped.
+    if (n.vistas == NodoPlan::kSinRecuerdo || vigilando_ || !oFuncFormulas)
+        return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+    // Made at the second call: most calls are made once.
+    if (!n.recuerdo) {
+        if (!FuncionPura(n.fila)) {
+            n.vistas = NodoPlan::kSinRecuerdo;
+            return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+        }
+        if (n.vistas < 1) {
+            ++n.vistas;
+            return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+        }
+        n.recuerdo = std::make_unique<nativo::RecuerdoLlamada>();
+    }
+    nativo::RecuerdoLlamada& m = *n.recuerdo;
+    if (m.fallos >= kFallosParaOlvidar) return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+
+    // The arguments are evaluated as always: they may write errors of their own.
+    const std::size_t cuantos = n.hijos.size();
+    reglas::Valores argumentos(cuantos);
+    for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
+    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
+    if (m.lleno && m.sello == sello && m.argumentos.size() == cuantos) {
+        bool iguales = true;
+        for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
+        if (iguales) {
+            m.fallos = 0;
+            return m.resultado;
+        }
+    }
+
+    const std::uint64_t errores = erroresEscritos_;
+    Valor r = LlamarBiblioteca(n.valor, argumentos.Vista(), n.fila);
+    ++m.fallos;
+    m.lleno = false;
+    // An answer that wrote an error, or that callers could change in place,
+    // is not kept; nor are arguments that are containers.
+    if (erroresEscritos_ != errores || !Escalar(r)) return r;
+    for (std::size_t k = 0; k < cuantos; ++k)
+        if (!Escalar(argumentos[k])) return r;
+    const auto vista = argumentos.Vista();
+    m.argumentos.assign(vista.begin(), vista.end());
+    m.resultado = r;
+    m.sello = sello;
+    m.lleno = true;
     return r;
 }
 

@@ -217,7 +217,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
         case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
         case TipoNodo::Motor: return MotorVista(n.Texto(), n.argumentos, variables);
-        case TipoNodo::Funcion: return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+        case TipoNodo::Funcion: return LlamadaRecordada(n, variables);
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
     }

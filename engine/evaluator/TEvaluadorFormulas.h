@@ -66,6 +66,7 @@ struct Condicion;
 struct Enlace;
 struct Interpretado;
 struct NodoPlan;
+struct SelloBiblioteca;
 }  // namespace nativo
 namespace prueba_interna {
 void UsarNativo(TEvaluadorFormulas& evaluador, bool si);
@@ -430,6 +431,9 @@ private:
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
     // A native plan through its remembered answer (Memoria.cpp).
     Valor EvaluarPlanRecordado(nativo::Compilado& compilado, const Valor& variables);
+    // A plan's call to a library function, through its remembered answer.
+    Valor LlamadaRecordada(const nativo::NodoPlan& nodo, const Valor& variables);
+    nativo::SelloBiblioteca SelloDeBiblioteca() const;
     // Counts the writes of cLastError, so that an evaluation that made none
     // is known without comparing texts.
     std::uint64_t erroresEscritos_ = 0;

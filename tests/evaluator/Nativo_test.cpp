@@ -261,8 +261,16 @@ TEST(NativoMemoria, LoRecordadoSigueACadaCambio) {
     ev->Create();
     const Valor formulas[] = {T("Upper(NOMBRE) + '-' + Str(CANTIDAD)"), T("Transform(IMPORTE, '@E 999.99')"),
                               T("IIF(CANTIDAD > 1, nombre, Str(IMPORTE))"), T("NOMBRE == 'ana' .AND. CANTIDAD > 2"),
-                              T("'=' + IMPORTE + CANTIDAD")};
-    Valor vars = Hash({{"NOMBRE", T("ana")}, {"CANTIDAD", N(3)}, {"IMPORTE", Valor::Flotante(12.5, 2)}});
+                              T("'=' + IMPORTE + CANTIDAD"),
+                              // Plans that read "VAR." names are not remembered whole, their
+                              // library calls are; one of them fails every time.
+                              T("Upper(NOMBRE) + Str(IMPORTE) + VAR.SUFIJO"),
+                              T("Transform(IMPORTE, '@E 999.99') + VAR.SUFIJO"), T("Alltrim(IMPORTE) + VAR.SUFIJO"),
+                              T("Str(CANTIDAD, VAR.SUFIJO)")};
+    Valor vars = Hash({{"NOMBRE", T("ana")},
+                       {"CANTIDAD", N(3)},
+                       {"IMPORTE", Valor::Flotante(12.5, 2)},
+                       {"VAR.SUFIJO", T("!")}});
     auto comparar = [&](const char* momento) {
         for (const Valor& f : formulas) {
             auto fresco = Crear<TEvaluadorFormulas>();
@@ -284,7 +292,10 @@ TEST(NativoMemoria, LoRecordadoSigueACadaCambio) {
     comparar("the decimals changed");
     vars.ComoHash().Asignar("CANTIDAD", T("1"));  // the same digits as a text
     comparar("the kind changed");
-    vars = Hash({{"nombre", T("eva")}, {"CANTIDAD", N(3)}, {"IMPORTE", N(7)}});  // another set, names in another case
+    vars = Hash({{"nombre", T("eva")},
+                 {"CANTIDAD", N(3)},
+                 {"IMPORTE", N(7)},
+                 {"VAR.SUFIJO", T("!")}});  // another set, names in another case
     comparar("another set");
     vars.ComoHash().Asignar("nombre", T("ema"));
     comparar("a text of the same length");

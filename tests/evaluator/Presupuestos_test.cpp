@@ -149,5 +149,20 @@ TEST(Presupuestos, UnaVariableCortadaPorElPresupuestoNoQuedaGuardada) {
     EXPECT_EQ(ValorAString(ev->Evaluar(T("VAR.A"), variables)), "3");
 }
 
+TEST(Presupuestos, LoRecordadoSinPresupuestoNoLosSalta) {
+    // Answers remembered before the budgets came, whole plans and single
+    // calls (a plan that reads "VAR." is not remembered whole), must not
+    // slip past them afterwards.
+    const Valor variables = Hash({{"VAR.X", T("'x'")}, {"TEXTO", T(std::string(10, 'x'))}});
+    const std::string veinte(20, 'x');
+    const Valor formulas[] = {T("StrTran(TEXTO, 'x', '" + veinte + "')"), T("StrTran(TEXTO, VAR.X, '" + veinte + "')")};
+    auto ev = Evaluador(Valor());
+    for (const Valor& f : formulas) {
+        for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(ValorAString(ev->Evaluar(f, variables)).size(), 200u);
+    }
+    ev->SetOpciones(Hash({{"nLimiteTexto", N(100)}}));
+    for (const Valor& f : formulas) EXPECT_EQ(ValorAString(ev->Evaluar(f, variables)), Error("texto de mas de 100 bytes"));
+}
+
 }  // namespace
 }  // namespace ovrin

@@ -33,10 +33,37 @@ namespace nativo {
 
 struct Compilado;
 
+// What the answers of the library's functions depend on besides their
+// arguments: which library, which functions are switched off, and the mask
+// plans stored in it.
+struct SelloBiblioteca {
+    const void* biblioteca = nullptr;
+    std::uint64_t apagadas = 0;
+    ValorHash::Sello mascaras{};
+    bool operator==(const SelloBiblioteca&) const = default;
+};
+
+// The last answer of one call, in a plan, to a library function whose
+// answer follows from its arguments (see Memoria for whole plans): the
+// arguments are still evaluated every time, and identical ones give that
+// answer without calling the library again. Useful where the plan as a
+// whole cannot be remembered (it reads "VAR." names, or fields that change).
+struct RecuerdoLlamada {
+    std::vector<Valor> argumentos;
+    Valor resultado;
+    bool lleno = false;
+    int fallos = 0;
+    SelloBiblioteca sello;
+};
+
 // A node of a native plan; mirrors one PlanEjecutable node.
 struct NodoPlan {
     registros::Nodo clase = registros::Nodo::Nada;
     bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
+    // Funcion: calls so far without a RecuerdoLlamada (kSinRecuerdo: one
+    // whose answer does not follow from its arguments alone).
+    static constexpr std::uint8_t kSinRecuerdo = 0xFF;
+    mutable std::uint8_t vistas = 0;
     int fila = -1;                 // Funcion: the library's row, -1 when it has none
     // Variable: where the name was found last time (kNinguna: nowhere), in
     // the set with the key layout `sello`.
@@ -48,6 +75,7 @@ struct NodoPlan {
     const ValorArray* argumentos = nullptr;  // Motor: the argument texts
     std::vector<NodoPlan*> hijos;  // Comparacion: left, right; Not: child; Si: condition, true, false
     mutable ValorHash::Sello sello{};
+    mutable std::unique_ptr<RecuerdoLlamada> recuerdo;  // Funcion
 
     std::string_view Texto() const noexcept { return valor.ComoTexto(); }
 };
@@ -101,10 +129,9 @@ struct Memoria {
     bool llena = false;
     int fallos = 0;
     int profundidad = 0;     // the nesting level it was evaluated at
-    const void* biblioteca = nullptr;
-    std::uint64_t apagadas = 0;
-    ValorHash::Sello mascaras{};
+    SelloBiblioteca sello;
 };
+
 
 struct Compilado {
     ovrin::Valor texto;       // the unwrapped text, owner of the key
