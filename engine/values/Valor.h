@@ -165,20 +165,14 @@ private:
         Corto corto_;
     };
 
+    // Containers (the kinds from Array on) and long texts hold a shared
+    // payload. Tested on every copy and destruction, so two compares rather
+    // than a switch over the kinds.
+    static_assert(TipoValor::Array < TipoValor::Hash && TipoValor::Hash < TipoValor::Objeto &&
+                  TipoValor::Objeto < TipoValor::Callable && TipoValor::Texto < TipoValor::Array &&
+                  TipoValor::Fecha < TipoValor::Array && TipoValor::Marca < TipoValor::Array);
     bool EsCompartido() const noexcept {
-        switch (cab_.tipo) {
-            case TipoValor::Texto: return cab_.bits == kLargo;
-            case TipoValor::Array:
-            case TipoValor::Hash:
-            case TipoValor::Objeto:
-            case TipoValor::Callable: return true;
-            case TipoValor::Nil:
-            case TipoValor::Logico:
-            case TipoValor::Numero:
-            case TipoValor::Fecha:
-            case TipoValor::Marca: return false;
-        }
-        return false;
+        return cab_.tipo >= TipoValor::Array || (cab_.tipo == TipoValor::Texto && cab_.bits == kLargo);
     }
     static std::int64_t EnteroDeDoble(double d) noexcept;
     static Valor DeCompartido(TipoValor tipo, void* p) noexcept;
