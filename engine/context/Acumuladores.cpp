@@ -305,13 +305,16 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         }
 
         if (!EsNumerico(monto)) continue;
-        // The amount as its text form shows it: 1 / 3 adds 0.33. A whole
-        // number's text is all its digits, so it reads back as itself.
+        // The amount as its text form shows it: 1 / 3 adds 0.33. Numbers
+        // are mostly read back without building the text (NumeroReleido).
         // Several accumulators of a record often add the same field: the
         // same number in the same form reads back the same.
         if (!(monto.EsNumero() && Identicos(monto, anterior))) {
-            leido = monto.EsNumero() && monto.EsEntero() ? Valor::Entero(monto.ComoEntero())
-                                                         : TextoANumero(ValorAStringVista(monto, almacen));
+            if (auto releido = NumeroReleido(monto)) {
+                leido = std::move(*releido);
+            } else {
+                leido = TextoANumero(ValorAStringVista(monto, almacen));
+            }
             anterior = monto;
         }
         const Valor& numero = leido;

@@ -58,6 +58,12 @@ std::string NumeroATextoFijo(const Valor& n, std::optional<int> ancho = std::nul
                              std::optional<int> decimales = std::nullopt);
 // The text form of a number, as ValorAString prints it ("100", "2.50").
 std::string TextoDeNumero(const Valor& n);
+// What TextoANumero(TextoDeNumero(v)) gives, worked out without the text:
+// the same kind, value and decimal count (the display width is dropped).
+// Nothing for a value that is no number, and for the cases this leaves to
+// the text: not finite, whole past 10^15, not fitting its field (asterisks),
+// or past 15 significant digits.
+std::optional<Valor> NumeroReleido(const Valor& v) noexcept;
 std::string NumeroConCeros(const Valor& n, int ancho);
 // Truncation toward zero with the representation nudge; always an integer.
 Valor ParteEntera(const Valor& n) noexcept;

@@ -407,5 +407,43 @@ TEST(Redondear, ExactOnLargeIntegers) {
     EXPECT_EQ(Redondear(E(kMinEntero), -18).ComoEntero(), -9000000000000000000);
 }
 
+// Reading a number's text back without building it must give what building
+// and reading it gives: kind, value and decimal count, or nothing, for every
+// kind of number, width and decimal count (a field too narrow prints
+// asterisks, which read back as what the text path makes of them).
+TEST(NumeroReleido, IgualQueLeerSuTexto) {
+    auto comprobar = [](const Valor& v) {
+        const std::optional<Valor> rapido = NumeroReleido(v);
+        if (!rapido) return;
+        const Valor lento = TextoANumero(TextoDeNumero(v));
+        const std::string que = TextoDeNumero(v) + " (decimals " + std::to_string(v.EsEntero() ? 0 : v.Decimales()) +
+                                ", width " + std::to_string(v.AnchoTexto()) + ")";
+        ASSERT_EQ(rapido->EsEntero(), lento.EsEntero()) << que;
+        if (lento.EsEntero()) {
+            ASSERT_EQ(rapido->ComoEntero(), lento.ComoEntero()) << que;
+        } else {
+            ASSERT_EQ(rapido->ComoDoble(), lento.ComoDoble()) << que;
+            ASSERT_EQ(rapido->Decimales(), lento.Decimales()) << que;
+        }
+    };
+    std::mt19937_64 azar(2026);
+    std::uniform_int_distribution<int> decimales(0, 8), anchos(0, 12), magnitudes(-9, 16);
+    std::uniform_real_distribution<double> base(-1.0, 1.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = base(azar) * std::pow(10.0, magnitudes(azar));
+        comprobar(Valor::Flotante(x, decimales(azar), anchos(azar)));
+        // Whole values held as floating ones, and integers, in fields of any width.
+        comprobar(Valor::Flotante(std::trunc(x), decimales(azar), anchos(azar)));
+        comprobar(Valor::Entero(static_cast<std::int64_t>(x), anchos(azar)));
+    }
+    for (int i = -2000; i <= 2000; ++i) {
+        for (int dec = 0; dec <= 3; ++dec) {
+            for (int ancho : {0, 1, 2, 3, 10}) comprobar(Valor::Flotante(i / 8.0, dec, ancho));
+        }
+    }
+    EXPECT_FALSE(NumeroReleido(Valor::Texto("12.5")));
+    EXPECT_FALSE(NumeroReleido(Valor::Flotante(std::nan(""), 2)));
+}
+
 }  // namespace
 }  // namespace ovrin
