@@ -1,6 +1,7 @@
 // Accumulators: runtime plans, the per-call condition cache, accumulation and
 // resets.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -135,19 +136,31 @@ Valor SumarMonto(const Valor& actual, const Valor& monto) {
 }
 
 // Per-call cache of condition truths by condition key; a handful of entries,
-// so a scan beats a record.
+// so a scan beats a record, and the usual few stay on the stack (it is made
+// at every detail record).
 class CondicionesDeLlamada {
 public:
     const bool* Buscar(std::string_view clave) const {
-        for (const auto& [k, v] : entradas_) {
+        for (std::size_t i = 0; i < enPila_; ++i) {
+            if (pila_[i].first == clave) return &pila_[i].second;
+        }
+        for (const auto& [k, v] : resto_) {
             if (k == clave) return &v;
         }
         return nullptr;
     }
-    void Guardar(std::string_view clave, bool valor) { entradas_.emplace_back(clave, valor); }
+    void Guardar(std::string_view clave, bool valor) {
+        if (enPila_ < pila_.size()) {
+            pila_[enPila_++] = {clave, valor};
+        } else {
+            resto_.emplace_back(clave, valor);
+        }
+    }
 
 private:
-    std::vector<std::pair<std::string_view, bool>> entradas_;
+    std::array<std::pair<std::string_view, bool>, 8> pila_{};
+    std::size_t enPila_ = 0;
+    std::vector<std::pair<std::string_view, bool>> resto_;
 };
 
 Valor NombreSuma(const Valor& nombre) {

@@ -1,6 +1,8 @@
 // Engine functions and the execution state.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
@@ -49,38 +51,40 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     // once and copied (the merge of the defaults with the state, in place).
     if (!estadoPorDefecto_) estadoPorDefecto_ = EstadoEjecucionPorDefecto().RefHash();
     // The state record nobody else holds, still laid out as the defaults, is
-    // refilled where it stands: one state is written per detail record.
+    // refilled where it stands: one state is written per detail record. The
+    // given values go in first, so that only the defaults they leave are put
+    // back (the context gives the neighbour records at every record).
+    const auto& defectos = estadoPorDefecto_->Entradas();
+    const std::size_t n = defectos.size();
     Ref<ValorHash> r;
-    if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 &&
-        hEstadoEjecucion->Tamano() == estadoPorDefecto_->Tamano()) {
-        const auto& defectos = estadoPorDefecto_->Entradas();
+    bool rellenar = false;
+    if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 && hEstadoEjecucion->Tamano() == n) {
         const auto& actuales = hEstadoEjecucion->Entradas();
         bool mismas = true;
-        for (std::size_t i = 0; i < defectos.size() && mismas; ++i) {
+        for (std::size_t i = 0; i < n && mismas; ++i) {
             mismas = actuales[i].first.EsTexto() && actuales[i].first.ComoTexto() == defectos[i].first.ComoTexto();
         }
         if (mismas) {
             r = hEstadoEjecucion;
-            for (std::size_t i = 0; i < defectos.size(); ++i) {
-                Valor& actual = r->ValorEn(i);
-                const Valor& defecto = defectos[i].second;
-                // An empty record only this state holds is as good as a new one.
-                if (defecto.EsHash()) {
-                    if (!(actual.EsHash() && actual.ComoHash().Vacio() && actual.ComoHash().Referencias() == 1))
-                        actual = Valor::NuevoHash();
-                } else {
-                    actual = defecto;
-                }
-            }
+            rellenar = true;
         }
     }
     if (!r) r = estadoPorDefecto_->Copiar();
+    // Which defaults the state gave: a word for the usual few.
+    std::uint64_t dadasPocas = 0;
+    std::vector<bool> dadasMuchas(rellenar && n > 64 ? n : 0);
+    auto dar = [&](std::size_t i) {
+        if (n > 64) {
+            dadasMuchas[i] = true;
+        } else {
+            dadasPocas |= std::uint64_t{1} << i;
+        }
+    };
+    auto dada = [&](std::size_t i) { return n > 64 ? dadasMuchas[i] : ((dadasPocas >> i) & 1U) != 0; };
     if (estado.EsHash()) {
         // A given key that is a default key replaces the default in its
         // place; the context gives them nearly in the defaults' order, so
         // the search starts after the last one found. Other keys append.
-        const auto& defectos = estadoPorDefecto_->Entradas();
-        const std::size_t n = defectos.size();
         std::size_t cursor = 0;
         for (const auto& [clave, valor] : estado.ComoHash().Entradas()) {
             std::size_t encontrada = n;
@@ -95,10 +99,23 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
             }
             if (encontrada < n) {
                 r->ValorEn(encontrada) = valor;
+                if (rellenar) dar(encontrada);
                 cursor = encontrada + 1;
             } else {
                 r->Asignar(clave, valor);
             }
+        }
+    }
+    for (std::size_t i = 0; rellenar && i < n; ++i) {
+        if (dada(i)) continue;
+        Valor& actual = r->ValorEn(i);
+        const Valor& defecto = defectos[i].second;
+        // An empty record only this state holds is as good as a new one.
+        if (defecto.EsHash()) {
+            if (!(actual.EsHash() && actual.ComoHash().Vacio() && actual.ComoHash().Referencias() == 1))
+                actual = Valor::NuevoHash();
+        } else {
+            actual = defecto;
         }
     }
     // A default record the state did not replace is made anew, so that no

@@ -12,10 +12,9 @@
 
 namespace ovrin::operaciones {
 
-// The number that the text form of `v` reads back as. Integers and whole
-// floating values that print exactly are answered without building the
-// text; the others go through it, so a floating value keeps only the
-// decimals it displays.
+// The number that the text form of `v` reads back as, so a floating value
+// keeps only the decimals it displays. Worked out without building the text
+// where NumeroReleido can; the rest goes through the text.
 Valor Releer(const Valor& v);
 // The same by building the text and reading it (the reference for Releer).
 Valor ReleerPorTexto(const Valor& v);
