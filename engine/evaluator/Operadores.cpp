@@ -1,5 +1,6 @@
 // Operators, comparison and truth.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -135,16 +136,29 @@ Valor AplicarSuma(std::span<const Valor> valores) {
         for (; k < valores.size(); ++k) total = Operar(total, '+', Releer(valores[k]));
         return Integral(total);
     }
-    std::string r;
+    // Joined on the stack while it fits: the value makes its own copy, so a
+    // text built on the heap first would be allocated twice.
+    std::array<char, 256> pila;
+    std::size_t enPila = 0;
+    std::string monton;
     std::string almacen;
+    auto unir = [&](std::string_view parte) {
+        if (monton.empty() && enPila + parte.size() <= pila.size()) {
+            std::copy(parte.begin(), parte.end(), pila.data() + enPila);
+            enPila += parte.size();
+            return;
+        }
+        if (monton.empty()) monton.assign(pila.data(), enPila);
+        monton.append(parte);
+    };
     for (const Valor& v : valores) {
         if (v.EsLogico()) {
-            r.append(v.ComoLogico() ? "true" : "false");
+            unir(v.ComoLogico() ? "true" : "false");
         } else {
-            r.append(ValorAStringVista(v, almacen));  // nil adds nothing
+            unir(ValorAStringVista(v, almacen));  // nil adds nothing
         }
     }
-    return Valor::Texto(r);
+    return Valor::Texto(monton.empty() ? std::string_view(pila.data(), enPila) : std::string_view(monton));
 }
 
 std::optional<bool> PalabraDeVerdad(std::string_view texto) noexcept {

@@ -76,6 +76,12 @@ TEST_F(Operadores, SumaYAritmeticaConSusDecimales) {
     for (const auto& c : casos) {
         EXPECT_EQ(Mostrar(ev->Evaluar(T(c.formula), Valor())), c.esperado) << c.formula;
     }
+    // Joined texts of every length around where the join leaves the stack.
+    for (std::size_t largo : {0, 1, 15, 16, 120, 127, 128, 129, 200, 256, 300}) {
+        const std::string a(largo, 'a'), b(largo / 2 + 1, 'b');
+        const std::string f = "'" + a + "' + 12.5 + '" + b + "' + .T.";
+        EXPECT_EQ(Mostrar(ev->Evaluar(T(f), Valor())), "C:" + a + "12.5" + b + "true") << largo;
+    }
 }
 
 TEST_F(Operadores, LosDecimalesDelResultadoSeConservan) {
