@@ -323,11 +323,7 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         // Several accumulators of a record often add the same field: the
         // same number in the same form reads back the same.
         if (!(monto.EsNumero() && Identicos(monto, anterior))) {
-            if (auto releido = NumeroReleido(monto)) {
-                leido = std::move(*releido);
-            } else {
-                leido = TextoANumero(ValorAStringVista(monto, almacen));
-            }
+            if (!NumeroReleido(monto, leido)) leido = TextoANumero(ValorAStringVista(monto, almacen));
             anterior = monto;
         }
         const Valor& numero = leido;

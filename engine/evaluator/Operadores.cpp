@@ -43,7 +43,8 @@ Valor ReleerPorTexto(const Valor& v) {
 }
 
 Valor Releer(const Valor& v) {
-    if (auto r = NumeroReleido(v)) return *r;
+    Valor r;
+    if (NumeroReleido(v, r)) return r;
     return ReleerPorTexto(v);
 }
 

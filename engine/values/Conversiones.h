@@ -63,7 +63,8 @@ std::string TextoDeNumero(const Valor& n);
 // Nothing for a value that is no number, and for the cases this leaves to
 // the text: not finite, whole past 10^15, not fitting its field (asterisks),
 // or past 15 significant digits.
-std::optional<Valor> NumeroReleido(const Valor& v) noexcept;
+// The answer goes to `salida`; false when there is none.
+bool NumeroReleido(const Valor& v, Valor& salida) noexcept;
 std::string NumeroConCeros(const Valor& n, int ancho);
 // Truncation toward zero with the representation nudge; always an integer.
 Valor ParteEntera(const Valor& n) noexcept;

@@ -90,16 +90,23 @@ constexpr double kEnteroExacto = 1e15;
 
 }  // namespace
 
-std::optional<Valor> NumeroReleido(const Valor& v) noexcept {
-    if (!v.EsNumero()) return std::nullopt;
+bool NumeroReleido(const Valor& v, Valor& salida) noexcept {
+    if (!v.EsNumero()) return false;
     // An integer reads back as itself, its display width dropped.
-    if (v.EsEntero()) return Valor::Entero(v.ComoEntero());
+    if (v.EsEntero()) {
+        salida = Valor::Entero(v.ComoEntero());
+        return true;
+    }
     const double d = v.ComoDoble();
     if (d == std::trunc(d)) {
-        if (std::fabs(d) < kEnteroExacto) return Valor::Entero(static_cast<std::int64_t>(d));
-        return std::nullopt;
+        if (!(std::fabs(d) < kEnteroExacto)) return false;
+        salida = Valor::Entero(static_cast<std::int64_t>(d));
+        return true;
     }
-    return ReleerFlotante(v);
+    std::optional<Valor> r = ReleerFlotante(v);
+    if (!r) return false;
+    salida = std::move(*r);
+    return true;
 }
 
 }  // namespace ovrin

@@ -413,8 +413,8 @@ TEST(Redondear, ExactOnLargeIntegers) {
 // asterisks, which read back as what the text path makes of them).
 TEST(NumeroReleido, IgualQueLeerSuTexto) {
     auto comprobar = [](const Valor& v) {
-        const std::optional<Valor> rapido = NumeroReleido(v);
-        if (!rapido) return;
+        std::optional<Valor> rapido(std::in_place);
+        if (!NumeroReleido(v, *rapido)) return;
         const Valor lento = TextoANumero(TextoDeNumero(v));
         const std::string que = TextoDeNumero(v) + " (decimals " + std::to_string(v.EsEntero() ? 0 : v.Decimales()) +
                                 ", width " + std::to_string(v.AnchoTexto()) + ")";
@@ -441,8 +441,9 @@ TEST(NumeroReleido, IgualQueLeerSuTexto) {
             for (int ancho : {0, 1, 2, 3, 10}) comprobar(Valor::Flotante(i / 8.0, dec, ancho));
         }
     }
-    EXPECT_FALSE(NumeroReleido(Valor::Texto("12.5")));
-    EXPECT_FALSE(NumeroReleido(Valor::Flotante(std::nan(""), 2)));
+    Valor r;
+    EXPECT_FALSE(NumeroReleido(Valor::Texto("12.5"), r));
+    EXPECT_FALSE(NumeroReleido(Valor::Flotante(std::nan(""), 2), r));
 }
 
 }  // namespace
