@@ -426,7 +426,6 @@ private:
     // above.
     Atajo& AtajoDe(const Valor& formula);
     Valor EvaluarPorAtajo(const Valor& formula, const Valor& variables);
-    enum class Motivo : std::uint8_t;
     Motivo CondicionPorAtajo(const Valor& condicion, const Valor& variables);
     Valor EvaluarCompilado(nativo::Compilado& compilado, const Valor& variables);
     // A native plan through its remembered answer (Memoria.cpp).
