@@ -147,30 +147,27 @@ nativo::SelloBiblioteca TEvaluadorFormulas::SelloDeBiblioteca() const {
 
 Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& variables) {
     auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
+    auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo); };
     // Under budgets every call counts, so none is skipped.
-    if (n.vistas == NodoPlan::kSinRecuerdo || vigilando_ || !oFuncFormulas)
-        return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+    if (n.vistas == NodoPlan::kSinRecuerdo || vigilando_ || !oFuncFormulas) return llamar();
     // Made at the second call: most calls are made once.
     if (!n.recuerdo) {
         if (!FuncionPura(n.fila)) {
             n.vistas = NodoPlan::kSinRecuerdo;
-            return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+            return llamar();
         }
-        if (n.vistas < 1) {
-            ++n.vistas;
-            return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
-        }
+        if (n.vistas++ < 1) return llamar();
         n.recuerdo = std::make_unique<nativo::RecuerdoLlamada>();
     }
     nativo::RecuerdoLlamada& m = *n.recuerdo;
-    if (m.fallos >= kFallosParaOlvidar) return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo);
+    if (m.fallos >= kFallosParaOlvidar) return llamar();
 
     // The arguments are evaluated as always: they may write errors of their own.
     const std::size_t cuantos = n.hijos.size();
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
     const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.lleno && m.sello == sello && m.argumentos.size() == cuantos) {
+    if (m.lleno && m.sello == sello) {
         bool iguales = true;
         for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
         if (iguales) {

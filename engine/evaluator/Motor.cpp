@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Escaner.h"
@@ -58,7 +57,8 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     const std::size_t n = defectos.size();
     Ref<ValorHash> r;
     bool rellenar = false;
-    if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 && hEstadoEjecucion->Tamano() == n) {
+    // The defaults are the nine above: which ones the state gave fits a word.
+    if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 && hEstadoEjecucion->Tamano() == n && n <= 64) {
         const auto& actuales = hEstadoEjecucion->Entradas();
         bool mismas = true;
         for (std::size_t i = 0; i < n && mismas; ++i) {
@@ -70,17 +70,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
         }
     }
     if (!r) r = estadoPorDefecto_->Copiar();
-    // Which defaults the state gave: a word for the usual few.
-    std::uint64_t dadasPocas = 0;
-    std::vector<bool> dadasMuchas(rellenar && n > 64 ? n : 0);
-    auto dar = [&](std::size_t i) {
-        if (n > 64) {
-            dadasMuchas[i] = true;
-        } else {
-            dadasPocas |= std::uint64_t{1} << i;
-        }
-    };
-    auto dada = [&](std::size_t i) { return n > 64 ? dadasMuchas[i] : ((dadasPocas >> i) & 1U) != 0; };
+    std::uint64_t dadas = 0;  // the defaults the state gave, when refilling
     if (estado.EsHash()) {
         // A given key that is a default key replaces the default in its
         // place; the context gives them nearly in the defaults' order, so
@@ -99,7 +89,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
             }
             if (encontrada < n) {
                 r->ValorEn(encontrada) = valor;
-                if (rellenar) dar(encontrada);
+                if (rellenar) dadas |= std::uint64_t{1} << encontrada;
                 cursor = encontrada + 1;
             } else {
                 r->Asignar(clave, valor);
@@ -107,7 +97,7 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
         }
     }
     for (std::size_t i = 0; rellenar && i < n; ++i) {
-        if (dada(i)) continue;
+        if ((dadas >> i) & 1U) continue;
         Valor& actual = r->ValorEn(i);
         const Valor& defecto = defectos[i].second;
         // An empty record only this state holds is as good as a new one.

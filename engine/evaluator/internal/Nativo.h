@@ -132,7 +132,6 @@ struct Memoria {
     SelloBiblioteca sello;
 };
 
-
 struct Compilado {
     ovrin::Valor texto;       // the unwrapped text, owner of the key
     // Hondo: too tall for a plan, answered by the nesting error.
