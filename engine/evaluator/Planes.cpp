@@ -23,17 +23,14 @@ using TipoNodo = registros::Nodo;
 
 namespace {
 
-// `campos`: how many fields the node gets, kind included. Cached plans live
-// as long as the evaluator: no room is left over for fields never added.
-Valor Nodo(TipoNodo tipo, std::size_t campos) {
+Valor Nodo(TipoNodo tipo) {
     Valor n = Valor::NuevoHash();
-    n.ComoHash().Reservar(campos);
     n.ComoHash().Asignar("tipo", Valor::Texto(registros::TipoDeNodo(tipo)));
     return n;
 }
 
 Valor NodoValor(Valor valor) {
-    Valor n = Nodo(TipoNodo::Valor, 2);
+    Valor n = Nodo(TipoNodo::Valor);
     n.ComoHash().Asignar("valor", std::move(valor));
     return n;
 }
@@ -115,7 +112,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
             if (auto palabra = operaciones::PalabraDeVerdad(t)) return NodoValor(Valor::Logico(*palabra));
             if (const Valor* constante = BuscarConstante(t)) return NodoValor(*constante);
             if (!escaner::EsIdentificador(t)) return Valor();
-            Valor n = Nodo(TipoNodo::Variable, 2);
+            Valor n = Nodo(TipoNodo::Variable);
             n.ComoHash().Asignar("nombre", Valor::Texto(t));
             return n;
         }
@@ -124,7 +121,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
             if (!izquierda.EsHash()) return Valor();
             Valor derecha = hijo(Campo(r, "right"));
             if (!derecha.EsHash()) return Valor();
-            Valor n = Nodo(TipoNodo::Comparacion, 4);
+            Valor n = Nodo(TipoNodo::Comparacion);
             ValorHash& h = n.ComoHash();
             h.Asignar("left", std::move(izquierda));
             h.Asignar("operator", Campo(r, "operator"));
@@ -134,7 +131,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
         case Clase::Not: {
             Valor c = hijo(Campo(r, "expresion"));
             if (!c.EsHash()) return Valor();
-            Valor n = Nodo(TipoNodo::Not, 2);
+            Valor n = Nodo(TipoNodo::Not);
             n.ComoHash().Asignar("child", std::move(c));
             return n;
         }
@@ -143,7 +140,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
         case Clase::Suma: {
             Valor c = hijos(Campo(r, "partes"), false);
             if (!c.EsArray()) return Valor();
-            Valor n = Nodo(*clase == Clase::And ? TipoNodo::And : *clase == Clase::Or ? TipoNodo::Or : TipoNodo::Suma, 2);
+            Valor n = Nodo(*clase == Clase::And ? TipoNodo::And : *clase == Clase::Or ? TipoNodo::Or : TipoNodo::Suma);
             n.ComoHash().Asignar("children", std::move(c));
             return n;
         }
@@ -157,7 +154,7 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
                 Valor c = hijos(argumentos, false);
                 if (!c.EsArray()) return Valor();
                 const auto& e = c.ComoArray().Elementos();
-                Valor n = Nodo(TipoNodo::Si, 4);
+                Valor n = Nodo(TipoNodo::Si);
                 ValorHash& h = n.ComoHash();
                 h.Asignar("condition", e[0]);
                 h.Asignar("true", e[1]);
@@ -165,14 +162,14 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
                 return n;
             }
             if (EsMotor(TextoDe(nombre))) {
-                Valor n = Nodo(TipoNodo::Motor, 3);
+                Valor n = Nodo(TipoNodo::Motor);
                 n.ComoHash().Asignar("name", nombre);
                 n.ComoHash().Asignar("arguments", argumentos.EsArray() ? argumentos : Valor::NuevoArray());
                 return n;
             }
             Valor c = hijos(argumentos, true);
             if (!c.EsArray()) return Valor();
-            Valor n = Nodo(TipoNodo::Funcion, 3);
+            Valor n = Nodo(TipoNodo::Funcion);
             n.ComoHash().Asignar("name", nombre);
             n.ComoHash().Asignar("children", std::move(c));
             return n;

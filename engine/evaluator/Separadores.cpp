@@ -52,11 +52,8 @@ Valor ArrayDePares(const std::vector<ParOperando>& pares) {
     return Valor::Array(std::move(a));
 }
 
-// `campos`: how many fields the record gets, kind included. Cached records
-// live as long as the evaluator: no room is left over for fields never added.
-Valor RegistroConTipo(registros::Clase clase, std::size_t campos = 1) {
+Valor RegistroConTipo(registros::Clase clase) {
     Valor r = Valor::NuevoHash();
-    r.ComoHash().Reservar(campos);
     r.ComoHash().Asignar("tipo", Valor::Texto(registros::TipoDeClase(clase)));
     return r;
 }
@@ -182,19 +179,19 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
         case Tipo::Literal:
         case Tipo::Argumento: return RegistroConTipo(c.tipo);
         case Tipo::Not: {
-            Valor r = RegistroConTipo(c.tipo, 2);
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("expresion", Valor::Texto(c.expresion));
             return r;
         }
         case Tipo::Or:
         case Tipo::And:
         case Tipo::Suma: {
-            Valor r = RegistroConTipo(c.tipo, 2);
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes));
             return r;
         }
         case Tipo::Comparacion: {
-            Valor r = RegistroConTipo(c.tipo, 4);
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("left", Valor::Texto(c.comparacion.izquierda));
             h.Asignar("operator", Valor::Texto(c.comparacion.operador));
@@ -202,13 +199,13 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             return r;
         }
         case Tipo::Aritmetica: {
-            Valor r = RegistroConTipo(c.tipo, 2);
+            Valor r = RegistroConTipo(c.tipo);
             r.ComoHash().Asignar("partes", ArrayDePares(c.pares));
             return r;
         }
         case Tipo::Funcion: {
             std::string nombre = escaner::NormalizarNombre(c.nombre);
-            Valor r = RegistroConTipo(c.tipo, 4);
+            Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("funcion", Valor::Texto(nombre));
             h.Asignar("argumentos", ArrayDeTextos(c.partes));
