@@ -166,6 +166,7 @@ BandaCompilada Ejecucion::CompilarBanda(const Banda& b) {
             cc.plan = contexto_->CompilarPlanFormula(cc.formula);
             cc.ruta = campo.ruta + (campo.barcode.empty() ? "/formula" : "/content");
         }
+        if (!campo.barcode.empty()) cc.tipoBarras = Valor::Texto(campo.barcode);
         c.campos.push_back(std::move(cc));
     }
     return c;

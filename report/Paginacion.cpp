@@ -139,6 +139,7 @@ void Pasada::Imprimir(const BandaCompilada& b) {
     impresa_.linea = linea_;
     impresa_.campos.resize(b.campos.size());
     const bool texto = e_.salida_.NecesitaTexto();
+    const bool simbolos = e_.salida_.NecesitaSimbolos();
     for (std::size_t i = 0; i < b.campos.size(); ++i) {
         const CampoCompilado& cc = b.campos[i];
         CampoImpreso& ci = impresa_.campos[i];
@@ -154,12 +155,18 @@ void Pasada::Imprimir(const BandaCompilada& b) {
         ci.error = !ev.cLastError.empty();
         if (texto || ci.error || !cc.campo->barcode.empty()) ci.texto = ValorAString(ci.valor);
         if (!ci.error && !cc.campo->barcode.empty()) {
-            ci.barcode = e_.barcode_->Crear(ci.valor, Valor::Texto(cc.campo->barcode));
-            const Valor* fallo = ci.barcode.EsHash() ? ci.barcode.ComoHash().Buscar("error") : nullptr;
-            if (fallo && !ValorAString(*fallo).empty()) {
+            std::string fallo;
+            if (simbolos) {
+                ci.barcode = e_.barcode_->Crear(ci.valor, cc.tipoBarras);
+                const Valor* f = ci.barcode.EsHash() ? ci.barcode.ComoHash().Buscar("error") : nullptr;
+                if (f) fallo = ValorAString(*f);
+            } else {
+                fallo = e_.barcode_->Comprobar(ci.valor, cc.tipoBarras);
+            }
+            if (!fallo.empty()) {
                 ci.error = true;
                 ci.texto.assign(1, '[');
-                ci.texto += ValorAString(*fallo);
+                ci.texto += fallo;
                 ci.texto += ']';
             } else {
                 ci.texto = "[" + cc.campo->barcode + " " + ci.texto + "]";

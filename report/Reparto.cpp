@@ -50,7 +50,7 @@ Valor Congelado(const Valor& v) {
 
 class Grabadora final : public Salida {
 public:
-    explicit Grabadora(bool texto) : texto_(texto) {}
+    Grabadora(bool texto, bool simbolos) : texto_(texto), simbolos_(simbolos) {}
     void Destino(std::vector<Evento>* eventos) { eventos_ = eventos; }
 
     void InicioDocumento(std::int64_t d) override { Anotar(Evento::Tipo::InicioDocumento).documento = d; }
@@ -66,11 +66,13 @@ public:
         for (CampoImpreso& c : e.banda.campos) c.valor = Congelado(c.valor);
     }
     bool NecesitaTexto() const override { return texto_; }
+    bool NecesitaSimbolos() const override { return simbolos_; }
     void FinPagina(int lineas) override { Anotar(Evento::Tipo::FinPagina).lineas = lineas; }
     void FinDocumento() override { Anotar(Evento::Tipo::FinDocumento); }
 
 private:
     const bool texto_;
+    const bool simbolos_;
     std::vector<Evento>* eventos_ = nullptr;
 
     Evento& Anotar(Evento::Tipo t) {
@@ -202,7 +204,7 @@ void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
 
 void Reparto::Trabajador(std::size_t numero) {
     const OpcionesEjecucion opciones = OpcionesTrabajador(numero);
-    Grabadora grabadora(p_.salida_.NecesitaTexto());
+    Grabadora grabadora(p_.salida_.NecesitaTexto(), p_.salida_.NecesitaSimbolos());
     std::unique_ptr<Ejecucion> e;
     std::vector<std::size_t> posiciones;
     std::vector<Valor> fila;

@@ -45,6 +45,10 @@ public:
     // False when the output reads each field's value, not its printed text:
     // then `texto` is filled only for literals, barcodes and failures.
     virtual bool NecesitaTexto() const { return true; }
+    // False when the output prints a barcode field's content, not its
+    // symbol: then `barcode` stays nil and the content is only checked, so a
+    // content no symbol can hold still fails the same way.
+    virtual bool NecesitaSimbolos() const { return true; }
     // The page is done; `lineas` is the page length.
     virtual void FinPagina(int /*lineas*/) {}
     virtual void FinDocumento() {}

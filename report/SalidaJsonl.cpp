@@ -150,6 +150,7 @@ class SalidaJsonl final : public Salida {
 public:
     explicit SalidaJsonl(std::ostream& o) : o_(o) { buf_.reserve(1 << 17); }
     bool NecesitaTexto() const override { return false; }
+    bool NecesitaSimbolos() const override { return false; }
     ~SalidaJsonl() override { Volcar(); }
 
     void Banda(const BandaImpresa& b) override {

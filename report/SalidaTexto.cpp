@@ -18,6 +18,7 @@ std::string_view Primeros(std::string_view s, std::int64_t n) {
 class SalidaTexto final : public Salida {
 public:
     explicit SalidaTexto(std::ostream& o) : o_(o) {}
+    bool NecesitaSimbolos() const override { return false; }
 
     void InicioPagina(std::int64_t, std::int64_t, std::int64_t) override {
         if (paginas_++ > 0) o_ << '\f';

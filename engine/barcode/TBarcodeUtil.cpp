@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "barcode/internal/Code128.h"
+#include "barcode/internal/QrCode.h"
 #include "barcode/internal/Resultado.h"
 #include "values/Ayudantes.h"
 #include "values/Nombres.h"
@@ -147,6 +148,21 @@ Valor TBarcodeUtil::Crear(const Valor& contenido, const Valor& tipo) const {
     Valor matriz = ZELTOQRMATRIX(bytes);
     if (matriz.ComoArray().Vacio()) return Error(kErrorQr);
     return barras::ResultadoMatriz(canonico, barras::TextoDe(contenido, texto), std::move(matriz), 4);
+}
+
+std::string TBarcodeUtil::Comprobar(const Valor& contenido, const Valor& tipo) const {
+    // A QR Code of this form fails only for its length, and drawing one costs
+    // far more than every other symbol: its answer comes from the length.
+    if (NormalizarTipo(tipo) == "QR") {
+        std::string almacen;
+        const std::string_view texto = ValorAStringVista(contenido, almacen);
+        if (texto.empty()) return std::string(kErrorVacio);
+        if (barras::QrElegirVersion(texto.size()) == 0) return std::string(kErrorQr);
+        return {};
+    }
+    const Valor r = Crear(contenido, tipo);
+    const Valor* error = r.ComoHash().Buscar("error");
+    return error ? std::string(error->ComoTexto()) : std::string();
 }
 
 std::string_view TBarcodeUtil::NormalizarTipo(const Valor& tipo) const {

@@ -26,6 +26,12 @@ public:
     // hash: linear, matrix or failure shape. Never raises.
     Valor Crear(const Valor& contenido, const Valor& tipo = Valor()) const;
 
+    // The failure text Crear would give for the same arguments ("" when it
+    // would give a symbol), without drawing the symbol where the answer is
+    // known sooner: for outputs that print a barcode's content, not its
+    // modules. Never raises.
+    std::string Comprobar(const Valor& contenido, const Valor& tipo = Valor()) const;
+
     // The options form: the same types and record shapes, with the full
     // ranges (QR Code versions 1 to 40 at levels L, M, Q, H with mixed
     // segments; Data Matrix square sizes to 144x144 and the rectangular ones,

@@ -30,6 +30,7 @@ struct CampoCompilado {
     Valor formula;  // text evaluated (the mask folded in through Transform)
     Valor plan;     // compiled plan, or nil
     std::string ruta;  // of the formula, for the summary
+    Valor tipoBarras;  // the barcode type as a value, nil for a text field
 };
 
 struct BandaCompilada {

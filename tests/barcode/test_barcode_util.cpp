@@ -84,9 +84,13 @@ TEST_F(BarcodeUtil, Failures) {
         {Valor::Texto(std::string(145, 'A')), Valor::Texto("DATAMATRIX"), "Contenido Data Matrix demasiado largo."},
         {Valor::Texto(std::string(272, 'A')), Valor::Texto("QR"), "QR admite hasta 271 bytes en esta version."},
     };
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
         EXPECT_EQ(Error(util->Crear(c.contenido, c.tipo)), c.error)
             << ValorAString(c.contenido).substr(0, 20) << " / " << ValorAString(c.tipo);
+        // The check without the symbol fails alike.
+        EXPECT_EQ(util->Comprobar(c.contenido, c.tipo), c.error)
+            << ValorAString(c.contenido).substr(0, 20) << " / " << ValorAString(c.tipo);
+    }
 }
 
 TEST_F(BarcodeUtil, MatrixResults) {
@@ -140,11 +144,14 @@ TEST_F(BarcodeUtil, ArbitraryBytesGiveARecordOrAnError) {
     // Every length around the capacity limits, random bytes: each call answers
     // a well-formed record (square matrix, whole Code 128 symbols) or a
     // failure, never anything else.
-    for (const char* tipo : {"QR", "DATAMATRIX", "CODE128", "EAN128", "EAN13", "EAN8"}) {
+    for (const char* tipo : {"QR", "qr code", "DATAMATRIX", "CODE128", "EAN128", "EAN13", "EAN8"}) {
         for (std::size_t n = 0; n < 300; n += (n < 20 || (n > 140 && n < 150) || n > 265 ? 1 : 7)) {
-            const Valor r = util->Crear(Valor::Texto(prueba::BytesDePrueba(n, static_cast<unsigned>(n) + 11)),
-                                        Valor::Texto(tipo));
+            const Valor contenido = Valor::Texto(prueba::BytesDePrueba(n, static_cast<unsigned>(n) + 11));
+            const Valor r = util->Crear(contenido, Valor::Texto(tipo));
             const ValorHash& h = r.ComoHash();
+            // Checking without drawing agrees with drawing, failure or not.
+            EXPECT_EQ(util->Comprobar(contenido, Valor::Texto(tipo)), h.Buscar("error") ? Error(r) : "")
+                << tipo << " " << n;
             if (h.Buscar("error")) continue;
             if (const Valor* bits = h.Buscar("bits")) {
                 EXPECT_EQ((bits->ComoTexto().size() - 13) % 11, 0u) << tipo << " " << n;

@@ -191,6 +191,51 @@ TEST_F(Informe, AFailingFormulaPrintsInPlaceAndIsListedOnce) {
     EXPECT_NE(otra.find("[Variable no encontrada: NOEXISTE]"), std::string::npos) << otra;
 }
 
+// An output that keeps each band's barcode records, drawn or not.
+class Barras final : public Salida {
+public:
+    explicit Barras(bool simbolos) : simbolos_(simbolos) {}
+    bool NecesitaSimbolos() const override { return simbolos_; }
+    void Banda(const BandaImpresa& b) override {
+        for (const CampoImpreso& c : b.campos)
+            if (!c.campo->barcode.empty()) campos.push_back(c);
+    }
+    std::vector<CampoImpreso> campos;
+
+private:
+    const bool simbolos_;
+};
+
+TEST_F(Informe, ABarcodeTooLongFailsAlikeWhetherItsSymbolIsDrawnOrNot) {
+    // The second line's content is past what a QR Code holds.
+    const std::string def = Def(R"j("bands": {"detail": {"fields": [
+        {"name": "qr", "barcode": "QR", "content": "IIF(L.N == 2, Str(L.N, 300), L.CONCEPTO)"}]}})j");
+    ResumenEjecucion r;
+    for (const bool jsonl : {false, true}) {
+        const std::string salida = Ejecutar(def, r, jsonl);
+        ASSERT_EQ(r.fallos.size(), 1u);
+        EXPECT_EQ(r.fallos[0].ruta, "/bands/detail/fields/0/content");
+        EXPECT_EQ(r.fallos[0].veces, 1);
+        EXPECT_NE(salida.find("QR admite hasta 271 bytes en esta version."), std::string::npos) << salida;
+    }
+    const informe::Definicion d = LeerDefinicionTexto(def, "r.json", carpeta_.string());
+    for (const bool simbolos : {false, true}) {
+        Barras barras(simbolos);
+        r = EjecutarInforme(d, OpcionesEjecucion{}, barras);
+        ASSERT_EQ(barras.campos.size(), 6u);
+        EXPECT_EQ(r.fallos.size(), 1u);
+        for (std::size_t i = 0; i < barras.campos.size(); ++i) {
+            const CampoImpreso& c = barras.campos[i];
+            EXPECT_EQ(c.error, i == 1) << i;
+            // Only an output that draws symbols gets the encoder's record.
+            EXPECT_EQ(c.barcode.EsHash(), simbolos) << i;
+            if (simbolos) {
+                EXPECT_EQ(c.barcode.ComoHash().Buscar("error") != nullptr, i == 1) << i;
+            }
+        }
+    }
+}
+
 TEST_F(Informe, ABandTallerThanThePageStopsTheRun) {
     ResumenEjecucion r;
     Ejecutar(Def(R"j("page": {"lines": 4}, "bands": {"pageFooter": {"height": 2}, "detail": {"height": 3}})j"), r);
