@@ -327,8 +327,10 @@ std::unique_ptr<FuenteDatos> AbrirSqlite(const ConfigFuente& config) {
     auto c = std::make_shared<Conexion>();
     c->descripcion = "sqlite " + config.ruta;
     // Read-only and without the create flag: a mistyped path must fail, not
-    // leave a new empty database behind.
-    const int rc = sqlite3_open_v2(config.ruta.c_str(), &c->db, SQLITE_OPEN_READONLY, nullptr);
+    // leave a new empty database behind. A connection serves one run on one
+    // thread (side-by-side runs open their own), so it takes no lock of its
+    // own at every call.
+    const int rc = sqlite3_open_v2(config.ruta.c_str(), &c->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::error_code ec;
         const std::string motivo = !std::filesystem::exists(config.ruta, ec) ? "no such file"
