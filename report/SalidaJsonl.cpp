@@ -1,6 +1,11 @@
 // JSON Lines: one object per printed band, written to a buffer and handed to
 // the stream in large pieces.
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Salida.h"
 #include "values/Ayudantes.h"
@@ -27,6 +32,14 @@ void Fecha(std::int32_t dia, std::string& s) {
     Dos(DiaDeFecha(dia), s);
 }
 
+// Bytes that go over as they are: printable ASCII but the quote and the
+// backslash.
+constexpr std::array<bool, 256> kLlano = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0x20; b < 0x80; ++b) t[static_cast<std::size_t>(b)] = b != '"' && b != '\\';
+    return t;
+}();
+
 }  // namespace
 
 void EscribirTextoJson(std::string_view t, std::string& s) {
@@ -36,11 +49,7 @@ void EscribirTextoJson(std::string_view t, std::string& s) {
     while (i < t.size()) {
         // Plain ASCII goes over in one piece.
         std::size_t j = i;
-        while (j < t.size()) {
-            const auto b = static_cast<unsigned char>(t[j]);
-            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
-            ++j;
-        }
+        while (j < t.size() && kLlano[static_cast<unsigned char>(t[j])]) ++j;
         if (j > i) {
             s.append(t.data() + i, j - i);
             i = j;
@@ -154,38 +163,37 @@ public:
     ~SalidaJsonl() override { Volcar(); }
 
     void Banda(const BandaImpresa& b) override {
+        Piezas& p = PiezasDe(*b.banda);
         buf_ += "{\"document\":";
-        buf_ += std::to_string(b.documento);
+        Numero(b.documento);
         buf_ += ",\"page\":";
-        buf_ += std::to_string(b.pagina);
+        Numero(b.pagina);
         buf_ += ",\"pages\":";
-        buf_ += std::to_string(b.totalPaginas);
-        buf_ += ",\"band\":";
-        EscribirTextoJson(b.banda->nombre, buf_);
+        Numero(b.totalPaginas);
+        buf_ += p.banda;
         if (b.registro >= 0) {
             buf_ += ",\"record\":";
-            buf_ += std::to_string(b.registro + 1);
+            Numero(b.registro + 1);
         }
         buf_ += ",\"fields\":{";
-        bool primero = true;
-        for (const CampoImpreso& c : b.campos) {
-            if (!primero) buf_ += ',';
-            primero = false;
-            EscribirTextoJson(c.campo->nombre, buf_);
-            buf_ += ':';
+        for (std::size_t i = 0; i < b.campos.size(); ++i) {
+            const CampoImpreso& c = b.campos[i];
+            // The field's name and, for a literal, its whole text, written
+            // once per band: they never change between records.
+            if (i == p.campos.size()) {
+                p.de.push_back(c.campo);
+                p.campos.push_back(Pieza(c.campo, i > 0));
+            }
+            if (p.de[i] == c.campo) buf_ += p.campos[i];
+            else buf_ += Pieza(c.campo, i > 0);
             if (!c.campo->barcode.empty()) {
-                buf_ += "{\"barcode\":";
-                EscribirTextoJson(c.campo->barcode, buf_);
-                buf_ += ",\"content\":";
                 EscribirValorJson(c.valor, buf_);
                 if (c.error) {
                     buf_ += ",\"error\":";
                     EscribirTextoJson(c.texto, buf_);
                 }
                 buf_ += '}';
-            } else if (c.campo->formula.empty()) {
-                EscribirTextoJson(c.campo->texto, buf_);
-            } else {
+            } else if (!c.campo->formula.empty()) {
                 EscribirValorJson(c.valor, buf_);
             }
         }
@@ -199,8 +207,52 @@ public:
     }
 
 private:
+    // What a band writes the same way for every record.
+    struct Piezas {
+        std::string banda;  // ,"band":"name"
+        std::vector<const Campo*> de;
+        std::vector<std::string> campos;
+    };
     std::ostream& o_;
     std::string buf_;
+    std::unordered_map<const informe::Banda*, Piezas> piezas_;
+    const informe::Banda* ultima_ = nullptr;
+    Piezas* ultimas_ = nullptr;
+
+    Piezas& PiezasDe(const informe::Banda& b) {
+        if (&b == ultima_) return *ultimas_;
+        auto [it, nueva] = piezas_.try_emplace(&b);
+        Piezas& p = it->second;
+        if (nueva) {
+            p.banda = ",\"band\":";
+            EscribirTextoJson(b.nombre, p.banda);
+        }
+        ultima_ = &b;
+        ultimas_ = &p;
+        return p;
+    }
+
+    // `,"name":` and what follows it up to the value: a literal's text, or a
+    // barcode's type up to its content.
+    static std::string Pieza(const Campo* c, bool coma) {
+        std::string s = coma ? "," : "";
+        EscribirTextoJson(c->nombre, s);
+        s += ':';
+        if (!c->barcode.empty()) {
+            s += "{\"barcode\":";
+            EscribirTextoJson(c->barcode, s);
+            s += ",\"content\":";
+        } else if (c->formula.empty()) {
+            EscribirTextoJson(c->texto, s);
+        }
+        return s;
+    }
+
+    void Numero(std::int64_t n) {
+        char t[24];
+        const auto r = std::to_chars(t, t + sizeof t, n);
+        buf_.append(t, r.ptr);
+    }
 
     void Volcar() {
         o_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));

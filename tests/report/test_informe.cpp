@@ -282,6 +282,67 @@ TEST_F(Informe, UserVariablesDataVariablesLocalsAndSumReachTheFormulas) {
     }
 }
 
+TEST(Jsonl, TextsAreEscapedAndBrokenUtf8Repaired) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> casos[] = {
+        {"plain ~\x7F", "\"plain ~\x7F\""},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {std::string("\n\r\t\x01\x1F", 5), R"("\n\r\t\u0001\u001f")"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"\xC0\x80", "\"" + fffd + fffd + "\""},                  // overlong
+        {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},       // surrogate
+        {"x\xE2\x82", "\"x" + fffd + fffd + "\""},                // cut short
+        {"\xF5\x80\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},  // past U+10FFFF
+    };
+    for (const auto& [texto, json] : casos) {
+        std::string s;
+        EscribirTextoJson(texto, s);
+        EXPECT_EQ(s, json) << texto;
+    }
+}
+
+TEST(Jsonl, ABandsFixedPartsAreWrittenAlikeForEveryRecord) {
+    Banda banda;
+    banda.nombre = "de\"talle";
+    Campo literal, barras, valor;
+    literal.nombre = "t";
+    literal.texto = "\"x\"";
+    barras.nombre = "qr";
+    barras.formula = "L.C";
+    barras.barcode = "QR";
+    valor.nombre = "v\\";
+    valor.formula = "L.V";
+    std::ostringstream o;
+    {
+        auto salida = CrearSalidaJsonl(o);
+        BandaImpresa b;
+        b.banda = &banda;
+        b.documento = 1;
+        b.pagina = 2;
+        b.totalPaginas = 3;
+        for (std::int64_t r = 0; r < 2; ++r) {
+            b.registro = r;
+            b.campos = {CampoImpreso{&literal, Valor(), "\"x\"", Valor(), false},
+                        CampoImpreso{&barras, Valor::Texto("c" + std::to_string(r)), "", Valor(), r == 1},
+                        CampoImpreso{&valor, Valor::Entero(r), "", Valor(), false}};
+            if (r == 1) b.campos[1].texto = "[no cabe]";
+            salida->Banda(b);
+        }
+        // The same band with fewer fields, as a band without its barcode.
+        b.registro = -1;
+        b.campos.erase(b.campos.begin() + 1);
+        salida->Banda(b);
+        salida->Fin();
+    }
+    EXPECT_EQ(o.str(),
+              R"({"document":1,"page":2,"pages":3,"band":"de\"talle","record":1,"fields":{"t":"\"x\"","qr":{"barcode":"QR","content":"c0"},"v\\":0}})"
+              "\n"
+              R"({"document":1,"page":2,"pages":3,"band":"de\"talle","record":2,"fields":{"t":"\"x\"","qr":{"barcode":"QR","content":"c1","error":"[no cabe]"},"v\\":1}})"
+              "\n"
+              R"({"document":1,"page":2,"pages":3,"band":"de\"talle","fields":{"t":"\"x\"","v\\":1}})"
+              "\n");
+}
+
 TEST(Parametros, ReadByTheirType) {
     EXPECT_EQ(LeerParametro("P", "integer", "-12").ComoEntero(), -12);
     EXPECT_EQ(LeerParametro("P", "number", "3.50").Decimales(), 2);
