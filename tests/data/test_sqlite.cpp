@@ -2,10 +2,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "Ayuda.h"
+#include "internal/Mapeo.h"
+#include "values/Ayudantes.h"
 #include "values/Conversiones.h"
 
 using namespace ovrin;
@@ -341,3 +345,35 @@ TEST_F(Sqlite, CursorsOutliveTheirSource) {
 }
 
 }  // namespace
+
+// A scaled column's double becomes the number its fixed text reads as; the
+// short way for amounts that are exact decimals must give the very same
+// value, decimal count and width as printing the double in full.
+TEST(Mapeo, ScaledDoublesReadAsTheirFixedText) {
+    std::uint64_t semilla = 88172645463325252ULL;
+    auto azar = [&semilla] {
+        semilla ^= semilla << 13;
+        semilla ^= semilla >> 7;
+        semilla ^= semilla << 17;
+        return semilla;
+    };
+    std::vector<double> dobles = {0.0, -0.0, 0.01, -0.01, 0.5, 17.4, 17.40000001, 1e-7, 9.999999e-8, 123456789012345.0,
+                                  999999999999999.0, 1e15, 1e16, 0.1 + 0.2, 2.675, -2.675, 1.005, 1e300, 5e-324};
+    for (int i = 0; i < 20000; ++i) {
+        const int s = static_cast<int>(azar() % 16);
+        const auto k = static_cast<std::int64_t>(azar() % 1000000000000000ULL) >> (azar() % 50);
+        const double base = static_cast<double>(k) / std::pow(10.0, s);
+        dobles.push_back((i & 1) ? -base : base);
+        std::uint64_t bits = azar();
+        double cualquiera;
+        std::memcpy(&cualquiera, &bits, sizeof cualquiera);
+        if (std::isfinite(cualquiera)) dobles.push_back(cualquiera);
+    }
+    for (const double d : dobles) {
+        for (const int escala : {0, 1, 2, 3, 4, 6, 9, 15, 16, 20}) {
+            const Valor rapido = datos::detalle::NumeroConEscala(d, escala);
+            const Valor lento = TextoANumero(datos::detalle::TextoFijo(d, escala));
+            ASSERT_TRUE(Identicos(rapido, lento)) << d << " scale " << escala << ": " << datos::detalle::TextoFijo(d, escala);
+        }
+    }
+}
