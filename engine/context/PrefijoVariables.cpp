@@ -181,8 +181,16 @@ bool UsuariosEnSitio(const ValorHash& conjunto, const contexto::PrefijoVariables
 Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
                                                 const Valor* acumVars) {
     contexto::PrefijoVariables& p = *prefijo_;
-    const bool resto = p.valido && p.conector.Igual(conector) && p.userVars.Igual(O(userVars)) &&
-                       MismasFormulas(O(userVars), p.formulas) && p.acumVars.Igual(O(acumVars));
+    const bool otras = p.valido && p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas) &&
+                       p.acumVars.Igual(O(acumVars));
+    bool resto = otras && p.conector.Igual(conector);
+    if (otras && !resto && p.conectorEnSitio && MismasClaves(*p.base, 0, p.conectorCuantos, conector)) {
+        const auto& nuevas = conector.ComoHash().Entradas();
+        for (std::size_t i = 0; i < nuevas.size(); ++i) p.base->ValorEn(i) = nuevas[i].second;
+        p.conector.Tomar(conector);
+        ++p.versionConector;
+        resto = true;
+    }
     bool vigente = resto && p.datos.Igual(datos);
     if (resto && !vigente && p.datosEnSitio && MismasClaves(*p.base, p.datosDesde, p.datosCuantos, datos)) {
         const auto& nuevas = datos.ComoHash().Entradas();
@@ -214,8 +222,11 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         }
         // A "VAR." or "SUM." name that met a data variable's took its place:
         // then no value may be written over it later.
-        p.datosEnSitio = p.datosEnSitio && base->Tamano() == desde + p.datosCuantos + Definiciones(O(userVars)) +
-                                                                 Definiciones(O(acumVars));
+        const bool sinCruces =
+            base->Tamano() == desde + p.datosCuantos + Definiciones(O(userVars)) + Definiciones(O(acumVars));
+        p.datosEnSitio = p.datosEnSitio && sinCruces;
+        p.conectorEnSitio = sinCruces && conector.EsHash();
+        p.conectorCuantos = desde;
         for (const auto& [clave, valor] : base->Entradas()) {
             if (clave.EsTexto()) p.nombres.push_back(HashNombre(clave.ComoTexto()));
         }
@@ -252,11 +263,15 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
             for (std::size_t i = p.datosDesde; i < p.datosDesde + p.datosCuantos; ++i)
                 resultado->ValorEn(i) = p.base->Entradas()[i].second;
         }
+        if (p.versionReciclableConector != p.versionConector) {
+            for (std::size_t i = 0; i < p.conectorCuantos; ++i) resultado->ValorEn(i) = p.base->Entradas()[i].second;
+        }
     } else {
         p.reciclable = nullptr;
         resultado = p.base->Copiar();
     }
     p.versionReciclable = p.versionDatos;
+    p.versionReciclableConector = p.versionConector;
     for (const auto& [posicion, nombre] : p.sumas) {
         const Valor* actual = hAcumuladores->Buscar(nombre);
         resultado->ValorEn(posicion) = actual ? *actual : Valor::Entero(0);

@@ -324,6 +324,25 @@ TEST(ContextoVariables, ReassemblySeesChangesMadeInPlace) {
     f.opciones.ComoHash().Borrar("hAcumVars");
     reensamblar();
     EXPECT_TRUE(f.Var("SUM.T").EsNil());
+
+    // A data variable named like a connector variable stays over it when the
+    // connector's values change, spelt alike or in another case.
+    for (const char* nombre : {"TOTAL", "total"}) {
+        Informe g;
+        g.opciones.ComoHash().Asignar("aDataVarChangesRuntime", Lista({Cambio(0, nombre, "datos")}));
+        g.opciones.ComoHash().Borrar("hUserVars");  // its formula reads TOTAL as a number
+        g.ctx->Create();
+        g.ctx->PushRegistroDetalle(Hash({}), N(11), N(20), Valor(), Valor());
+        EXPECT_EQ(g.ctx->GetVariables().ComoHash().BuscarSinCaja("TOTAL")->ComoTexto(), "datos") << nombre;
+        for (const std::int64_t total : {50, 60}) {
+            g.conector->variables.ComoHash().Asignar("TOTAL", N(total));
+            g.conector->variables.ComoHash().Asignar("CLIENTE", N(total));
+            g.ctx->InvalidarVariables();
+            const Valor v = g.ctx->GetVariables();
+            EXPECT_EQ(v.ComoHash().BuscarSinCaja("TOTAL")->ComoTexto(), "datos") << nombre;
+            EXPECT_EQ(v.ComoHash().Obtener("CLIENTE").ComoEntero(), total) << nombre;
+        }
+    }
 }
 
 // A set nobody holds any more is cut back and reused by the next assembly.

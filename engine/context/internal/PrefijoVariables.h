@@ -75,6 +75,14 @@ struct PrefijoVariables {
     // change `versionReciclable`.
     std::uint64_t versionDatos = 0;
     std::uint64_t versionReciclable = 0;
+    // The same for the connector's variables, which lie first in `base`:
+    // when no other source shared a name with them, a new master row with
+    // the same fields is written over them (once per document, not per
+    // record, so they are counted apart from the data variables).
+    bool conectorEnSitio = false;
+    std::size_t conectorCuantos = 0;
+    std::uint64_t versionConector = 0;
+    std::uint64_t versionReciclableConector = 0;
     // User variables are evaluated in order, each seeing the ones before it.
     // When no formula names a user variable at or after its own place, nor
     // goes through "VAR." (which could reach one), no formula can tell the
@@ -105,6 +113,9 @@ struct PrefijoVariables {
         datosEnSitio = false;
         datosDesde = datosCuantos = 0;
         versionDatos = versionReciclable = 0;
+        conectorEnSitio = false;
+        conectorCuantos = 0;
+        versionConector = versionReciclableConector = 0;
         usuariosSustituibles = false;
         posicionesUsuarios.clear();
         usuariosPuestos = false;
