@@ -59,13 +59,18 @@ const Valor kSinRegistro;
 const Valor& O(const Valor* v) { return v ? *v : kSinRegistro; }
 
 // Whether each user-variable definition still holds the formula it held.
-bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas) {
+bool MismasFormulas(const Valor& userVars, const std::vector<Valor>& formulas,
+                    std::vector<ValorHash::Sello>& sellos) {
     std::size_t i = 0;
     if (userVars.EsHash()) {
         for (const auto& [nombre, definicion] : userVars.ComoHash().Entradas()) {
             if (!definicion.EsHash()) continue;
-            const Valor* formula = definicion.ComoHash().Buscar(std::string_view("formula"));
-            if (i >= formulas.size() || !contexto::MismaEntrada(O(formula), formulas[i])) return false;
+            if (i >= formulas.size()) return false;
+            const ValorHash& d = definicion.ComoHash();
+            if (d.SelloActual() != sellos[i]) {
+                if (!contexto::MismaEntrada(O(d.Buscar(std::string_view("formula"))), formulas[i])) return false;
+                sellos[i] = d.SelloActual();
+            }
             ++i;
         }
     }
@@ -181,7 +186,7 @@ bool UsuariosEnSitio(const ValorHash& conjunto, const contexto::PrefijoVariables
 Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
                                                 const Valor* acumVars) {
     contexto::PrefijoVariables& p = *prefijo_;
-    const bool otras = p.valido && p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas) &&
+    const bool otras = p.valido && p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas, p.sellosFormulas) &&
                        p.acumVars.Igual(O(acumVars));
     bool resto = otras && p.conector.Igual(conector);
     if (otras && !resto && p.conectorEnSitio && MismasClaves(*p.base, 0, p.conectorCuantos, conector)) {
@@ -237,7 +242,9 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         if (userVars && userVars->EsHash()) {
             for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
                 if (!definicion.EsHash()) continue;
-                p.formulas.push_back(O(definicion.ComoHash().Buscar(std::string_view("formula"))));
+                const ValorHash& d = definicion.ComoHash();
+                p.formulas.push_back(O(d.Buscar(std::string_view("formula"))));
+                p.sellosFormulas.push_back(d.SelloActual());
             }
         }
         p.acumVars.Tomar(O(acumVars));

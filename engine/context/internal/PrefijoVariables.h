@@ -48,6 +48,9 @@ struct PrefijoVariables {
     Instantanea userVars;
     // The "formula" entry of each user-variable definition that is a record.
     std::vector<Valor> formulas;
+    // Each definition's stamp when its formula was last seen the same: while
+    // it holds, the formula needs no look-up.
+    std::vector<ValorHash::Sello> sellosFormulas;
     Instantanea acumVars;
 
     Ref<ValorHash> base;
@@ -103,6 +106,7 @@ struct PrefijoVariables {
         datos.Vaciar();
         userVars.Vaciar();
         formulas.clear();
+        sellosFormulas.clear();
         acumVars.Vaciar();
         base = nullptr;
         sumas.clear();
