@@ -16,8 +16,9 @@ namespace contexto {
 // amount that changes its decimals or its width prints otherwise, so the
 // prefix built from the old one no longer holds.
 bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
-    // Rows of one query share their column names' texts.
-    if (a.MismoTextoLargo(b)) return true;
+    // Rows of one query share their column names' texts; a short name is
+    // the same when its bytes are.
+    if (a.MismoTextoLargo(b) || a.MismoTextoCorto(b)) return true;
     if (!MismoValor(a, b)) return false;
     return !a.EsNumero() ||
            (a.EsEntero() == b.EsEntero() && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto());
@@ -279,9 +280,16 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
     }
     p.versionReciclable = p.versionDatos;
     p.versionReciclableConector = p.versionConector;
-    for (const auto& [posicion, nombre] : p.sumas) {
-        const Valor* actual = hAcumuladores->Buscar(nombre);
-        resultado->ValorEn(posicion) = actual ? *actual : Valor::Entero(0);
+    const ValorHash& acumuladores = *hAcumuladores;
+    if (acumuladores.SelloClaves() != p.selloAcumuladores) {
+        p.sumasEnAcumuladores.clear();
+        for (const auto& suma : p.sumas) p.sumasEnAcumuladores.push_back(acumuladores.Posicion(suma.second));
+        p.selloAcumuladores = acumuladores.SelloClaves();
+    }
+    for (std::size_t k = 0; k < p.sumas.size(); ++k) {
+        const std::ptrdiff_t i = p.sumasEnAcumuladores[k];
+        resultado->ValorEn(p.sumas[k].first) =
+            i >= 0 ? acumuladores.Entradas()[static_cast<std::size_t>(i)].second : Valor::Entero(0);
     }
     return resultado;
 }

@@ -56,6 +56,10 @@ struct PrefijoVariables {
     Ref<ValorHash> base;
     // Position in `base` of each "SUM." entry and its name.
     std::vector<std::pair<std::size_t, Valor>> sumas;
+    // Where each of them stood in the accumulator record, for as long as that
+    // record keeps the key layout it had then (-1: absent).
+    std::vector<std::ptrdiff_t> sumasEnAcumuladores;
+    ValorHash::Sello selloAcumuladores{};
     // HashNombre of every text key of `base`, sorted.
     std::vector<std::uint64_t> nombres;
     // The last set assembled on `base` that kept base's entries where base
@@ -110,6 +114,8 @@ struct PrefijoVariables {
         acumVars.Vaciar();
         base = nullptr;
         sumas.clear();
+        sumasEnAcumuladores.clear();
+        selloAcumuladores = {};
         nombres.clear();
         reciclable = nullptr;
         finMarcos = 0;
