@@ -232,7 +232,27 @@ void TContextoEjecucion::SincronizarEstadoEvaluador(const Valor& estadoTemporal)
 
 // --- The context's own record helpers -------------------------------------------
 
-const Valor* TContextoEjecucion::Opcion(std::string_view clave) const { return hOpciones->Buscar(clave); }
+const Valor* TContextoEjecucion::Opcion(std::string_view clave) const {
+    const ValorHash& opciones = *hOpciones;
+    const ValorHash::Sello sello = opciones.SelloClaves();
+    std::ptrdiff_t posicion = -1;
+    bool vista = false;
+    for (const OpcionVista& o : opcionesVistas_) {
+        if (o.sello == sello && o.clave == clave) {
+            posicion = o.posicion;
+            vista = true;
+            break;
+        }
+    }
+    if (!vista) {
+        posicion = opciones.Posicion(clave);
+        OpcionVista& o = opcionesVistas_[siguienteOpcion_++ % std::size(opcionesVistas_)];
+        o.clave.assign(clave);
+        o.posicion = posicion;
+        o.sello = sello;
+    }
+    return posicion < 0 ? nullptr : &opciones.Entradas()[static_cast<std::size_t>(posicion)].second;
+}
 
 bool TContextoEjecucion::HashHasKey(const Valor& contenedor, const Valor& clave) const {
     return HashHasKeyExacto(contenedor, clave);

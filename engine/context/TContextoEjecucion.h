@@ -202,6 +202,15 @@ private:
                                 const Valor* acumVars);
     // An option by exact key, or nullptr.
     const Valor* Opcion(std::string_view clave) const;
+    // The few options read at every record, with where they stood while the
+    // options record keeps its keys (-1: absent).
+    struct OpcionVista {
+        std::string clave;
+        std::ptrdiff_t posicion = -1;
+        ValorHash::Sello sello{};
+    };
+    mutable OpcionVista opcionesVistas_[8];
+    mutable std::size_t siguienteOpcion_ = 0;
 
     std::unique_ptr<contexto::PrefijoVariables> prefijo_;
     // The execution-state record last written to the evaluator.

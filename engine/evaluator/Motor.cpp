@@ -59,10 +59,16 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     bool rellenar = false;
     // The defaults are the nine above: which ones the state gave fits a word.
     if (hEstadoEjecucion && hEstadoEjecucion->Referencias() == 1 && hEstadoEjecucion->Tamano() == n && n <= 64) {
-        const auto& actuales = hEstadoEjecucion->Entradas();
-        bool mismas = true;
-        for (std::size_t i = 0; i < n && mismas; ++i) {
-            mismas = actuales[i].first.EsTexto() && actuales[i].first.ComoTexto() == defectos[i].first.ComoTexto();
+        // Refilled in place, the record keeps its keys: once they are found
+        // to be the defaults', its key layout says so from then on.
+        bool mismas = hEstadoEjecucion->SelloClaves() == selloEstadoPropio_;
+        if (!mismas) {
+            const auto& actuales = hEstadoEjecucion->Entradas();
+            mismas = true;
+            for (std::size_t i = 0; i < n && mismas; ++i) {
+                mismas = actuales[i].first.EsTexto() && actuales[i].first.ComoTexto() == defectos[i].first.ComoTexto();
+            }
+            if (mismas) selloEstadoPropio_ = hEstadoEjecucion->SelloClaves();
         }
         if (mismas) {
             r = hEstadoEjecucion;
@@ -73,24 +79,38 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     std::uint64_t dadas = 0;  // the defaults the state gave, when refilling
     if (estado.EsHash()) {
         // A given key that is a default key replaces the default in its
-        // place; the context gives them nearly in the defaults' order, so
-        // the search starts after the last one found. Other keys append.
-        std::size_t cursor = 0;
-        for (const auto& [clave, valor] : estado.ComoHash().Entradas()) {
-            std::size_t encontrada = n;
-            if (clave.EsTexto()) {
-                for (std::size_t k = 0; k < n; ++k) {
-                    const std::size_t i = (cursor + k) % n;
-                    if (defectos[i].first.ComoTexto() == clave.ComoTexto()) {
-                        encontrada = i;
-                        break;
+        // place; other keys append. Where each given key goes depends on its
+        // text alone, so it is worked out again only when the given record's
+        // keys change: the context refills one record at every detail record.
+        const ValorHash& dado = estado.ComoHash();
+        if (dado.SelloClaves() != selloEstadoDado_ || destinosEstado_.size() != dado.Tamano()) {
+            destinosEstado_.clear();
+            // The context gives them nearly in the defaults' order, so the
+            // search starts after the last one found.
+            std::size_t cursor = 0;
+            for (const auto& [clave, valor] : dado.Entradas()) {
+                std::size_t encontrada = n;
+                if (clave.EsTexto()) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const std::size_t i = (cursor + k) % n;
+                        if (defectos[i].first.ComoTexto() == clave.ComoTexto()) {
+                            encontrada = i;
+                            break;
+                        }
                     }
                 }
+                destinosEstado_.push_back(encontrada);
+                if (encontrada < n) cursor = encontrada + 1;
             }
+            selloEstadoDado_ = dado.SelloClaves();
+        }
+        const auto& entradas = dado.Entradas();
+        for (std::size_t j = 0; j < entradas.size(); ++j) {
+            const auto& [clave, valor] = entradas[j];
+            const std::size_t encontrada = destinosEstado_[j];
             if (encontrada < n) {
                 r->ValorEn(encontrada) = valor;
                 if (rellenar) dadas |= std::uint64_t{1} << encontrada;
-                cursor = encontrada + 1;
             } else {
                 r->Asignar(clave, valor);
             }

@@ -312,6 +312,12 @@ private:
     // EstadoEjecucionPorDefecto, built on the first SetEstadoEjecucion and
     // only ever copied.
     Ref<ValorHash> estadoPorDefecto_;
+    // SetEstadoEjecucion's memory of key layouts: the state record's own,
+    // last found to be the defaults' keys; the last given record's, with the
+    // default each of its keys goes to (the defaults' count: appended).
+    ValorHash::Sello selloEstadoPropio_{};
+    ValorHash::Sello selloEstadoDado_{};
+    std::vector<std::size_t> destinosEstado_;
     enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     // The pipeline on a view: unwraps the text, then runs its native form,
