@@ -235,6 +235,8 @@ bool CompararMismaForma(const Valor& izquierda, std::string_view operador, const
 }  // namespace
 
 bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& derecha) {
+    // Whole numbers read back as themselves, and their width plays no part.
+    if (izquierda.EsEntero() && derecha.EsEntero()) return CompararMismaForma(izquierda, operador, derecha);
     if (ovrin::EsNumerico(izquierda) && ovrin::EsNumerico(derecha)) {
         return CompararMismaForma(Releer(izquierda), operador, Releer(derecha));
     }

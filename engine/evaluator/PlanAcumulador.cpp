@@ -106,10 +106,31 @@ Valor TEvaluadorFormulas::EvaluateSimpleAccumulatorOperand(const Valor& operando
     if (EsOperandoDe(operando, kConstante)) return contenido;
     if (!EsOperandoDe(operando, kCampo)) return Valor();
     const Valor& vars = VariablesDe(variables);
+    const ValorHash& set = vars.ComoHash();  // read only: a look-up is no change
+    if (contenido.EsTexto()) {
+        if (const Valor* v = CampoRecordado(set, contenido)) return *v;
+    }
     std::string almacen;
     const std::string_view nombre = ValorAStringVista(contenido, almacen);
-    if (const Valor* v = vars.ComoHash().Buscar(nombre)) return *v;
+    if (const Valor* v = set.Buscar(nombre)) return *v;
     return VariableVista(nombre, vars);
+}
+
+const Valor* TEvaluadorFormulas::CampoRecordado(const ValorHash& variables, const Valor& nombre) {
+    // The same few names are read from a set that keeps its keys from one
+    // record to the next: their places are remembered by the set's key
+    // layout. The entry holds the name, so a long name's buffer, which
+    // identifies it, stays alive and unique.
+    CampoVisto& e = camposVistos_[(nombre.HuellaTexto() * 0x9E3779B97F4A7C15ULL) >> 60];
+    const ValorHash::Sello sello = variables.SelloClaves();
+    if (e.sello == sello && (nombre.MismoTextoLargo(e.nombre) || nombre.MismoTextoCorto(e.nombre)))
+        return &variables.Entradas()[static_cast<std::size_t>(e.posicion)].second;
+    const std::ptrdiff_t posicion = variables.Posicion(nombre.ComoTexto());
+    if (posicion < 0) return nullptr;
+    e.nombre = nombre;
+    e.sello = sello;
+    e.posicion = posicion;
+    return &variables.Entradas()[static_cast<std::size_t>(posicion)].second;
 }
 
 bool TEvaluadorFormulas::EvaluateSimpleAccumulatorCondition(const Valor& simple, const Valor& variables) {

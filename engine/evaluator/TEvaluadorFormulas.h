@@ -315,6 +315,17 @@ private:
     // SetEstadoEjecucion's memory of key layouts: the state record's own,
     // last found to be the defaults' keys; the last given record's, with the
     // default each of its keys goes to (the defaults' count: appended).
+    // Accumulator operands' field names and where they stand in a variable
+    // set of one key layout (see CampoRecordado).
+    struct CampoVisto {
+        Valor nombre;
+        ValorHash::Sello sello{};
+        std::ptrdiff_t posicion = -1;
+    };
+    CampoVisto camposVistos_[16];
+    // The exact entry named by a text value in a set, found through the
+    // remembered places; nullptr when the set has no such key.
+    const Valor* CampoRecordado(const ValorHash& variables, const Valor& nombre);
     ValorHash::Sello selloEstadoPropio_{};
     ValorHash::Sello selloEstadoDado_{};
     std::vector<std::size_t> destinosEstado_;
