@@ -2,6 +2,7 @@
 // Each trimmed mask text is analysed once into a plan record kept in
 // hTransformPlanCache; later calls do one look-up and the number layout.
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "functions/TFuncFormulas.h"
@@ -22,9 +23,15 @@ enum Campo { kPlantilla, kDecimales, kMarcaDecimal, kMarcaMiles, kEsFecha };
 
 const Valor& CampoPlan(const ValorHash& plan, Campo campo) {
     static const Valor kNil;
+    // The names are short enough to live inside a value: the same name is
+    // the same sixteen bytes.
+    static const Valor kClaves[] = {Valor::Texto(kCampos[0]), Valor::Texto(kCampos[1]), Valor::Texto(kCampos[2]),
+                                    Valor::Texto(kCampos[3]), Valor::Texto(kCampos[4])};
+    static_assert(std::size(kCampos) == std::size(kClaves));
     const auto& entradas = plan.Entradas();
     const auto i = static_cast<std::size_t>(campo);
-    if (i < entradas.size() && entradas[i].first.EsTexto() && entradas[i].first.ComoTexto() == kCampos[i])
+    if (i < entradas.size() && (entradas[i].first.MismoTextoCorto(kClaves[i]) ||
+                                (entradas[i].first.EsTexto() && entradas[i].first.ComoTexto() == kCampos[i])))
         return entradas[i].second;
     const Valor* v = plan.Buscar(kCampos[i]);
     return v ? *v : kNil;
