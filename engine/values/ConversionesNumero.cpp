@@ -183,9 +183,19 @@ Valor TextoANumero(std::string_view s) noexcept {
     const std::size_t cifrasEnteras = i - inicio;
     std::size_t punto = std::string_view::npos;
     std::size_t decimales = 0;
+    // All the digits as one integer while it stays exact in a double.
+    constexpr std::uint64_t k2a53 = std::uint64_t{1} << 53;
+    std::uint64_t todas = entero;
+    bool exacto = cabe && entero <= k2a53;
     if (i < n && s[i] == '.') {
         punto = i++;
-        for (; i < n && EsDigito(s[i]); ++i) ++decimales;
+        for (; i < n && EsDigito(s[i]); ++i) {
+            ++decimales;
+            if (exacto) {
+                todas = todas * 10 + static_cast<std::uint64_t>(s[i] - '0');
+                exacto = todas <= k2a53;
+            }
+        }
     }
     // Without a point the display width is the length of the whole text,
     // unless more than ten characters precede the end of the digits.
@@ -203,8 +213,12 @@ Valor TextoANumero(std::string_view s) noexcept {
     }
 
     double valor = 0.0;
-    const auto r = std::from_chars(s.data() + inicio, s.data() + i, valor, std::chars_format::fixed);
-    if (r.ec == std::errc::result_out_of_range) {
+    if (exacto && decimales <= 22) {
+        // Both exact in a double, so the one rounding of the division gives
+        // the double nearest to the decimal, as reading it digit by digit does.
+        valor = static_cast<double>(todas) / PotenciaDiez(static_cast<int>(decimales));
+    } else if (const auto r = std::from_chars(s.data() + inicio, s.data() + i, valor, std::chars_format::fixed);
+               r.ec == std::errc::result_out_of_range) {
         // Beyond the double range: huge when a non-zero digit stands before
         // the point, else vanishingly small.
         const auto enteras = s.substr(inicio, cifrasEnteras);

@@ -70,6 +70,28 @@ TEST(TextoANumero, IntegerLimitsAreExact) {
     EXPECT_TRUE(TextoANumero("-9223372036854775808").EsEntero());
 }
 
+// Decimals are read to the double nearest to them, whatever their length:
+// the strtod of the C library is the yardstick.
+TEST(TextoANumero, DecimalsReadToTheNearestDouble) {
+    std::mt19937_64 azar(20261216);
+    for (int i = 0; i < 200000; ++i) {
+        std::string t = (i % 3 == 0) ? "-" : "";
+        const int enteras = static_cast<int>(azar() % 18);
+        const int decimales = 1 + static_cast<int>(azar() % 25);
+        for (int k = 0; k < enteras; ++k) t += static_cast<char>('0' + azar() % 10);
+        t += '.';
+        for (int k = 0; k < decimales; ++k) t += static_cast<char>('0' + azar() % 10);
+        if (i % 7 == 0) t.replace(t.size() - 1, 1, std::string(static_cast<std::size_t>(azar() % 5), '0'));
+        const Valor v = TextoANumero(t);
+        ASSERT_EQ(v.ComoDoble(), std::strtod(t.c_str(), nullptr)) << t;
+    }
+    // Around the last integer a double holds exactly.
+    for (const char* t : {"9007199254740.992", "9007199254740.993", "900719925474099.3", "0.9007199254740993",
+                          "9007199254740993.0", "4503599627370496.5", "0.1", "0.3", "2.675"}) {
+        EXPECT_EQ(TextoANumero(t).ComoDoble(), std::strtod(t, nullptr)) << t;
+    }
+}
+
 TEST(TextoANumero, OutOfDoubleRange) {
     const Valor grande = TextoANumero("1" + std::string(400, '0') + ".5");
     EXPECT_TRUE(std::isinf(grande.ComoDoble()));
