@@ -92,6 +92,30 @@ TEST(TextoANumero, DecimalsReadToTheNearestDouble) {
     }
 }
 
+// An amount that is an exact decimal prints its own digits at any count of
+// decimals that keeps them, and rounds half away from zero below it.
+TEST(NumeroATextoFijo, ExactDecimalsPrintTheirOwnDigits) {
+    std::mt19937_64 azar(1216);
+    for (int i = 0; i < 100000; ++i) {
+        const int s = static_cast<int>(azar() % 8);
+        const auto k = static_cast<std::int64_t>(azar() % 100000000000000ULL) >> (azar() % 40);
+        double x = static_cast<double>(k) / std::pow(10.0, s);
+        if (i % 2) x = -x;
+        const int dec = s + static_cast<int>(azar() % 4);
+        std::string cifras = std::to_string(k) + std::string(static_cast<std::size_t>(dec - s), '0');
+        if (cifras.size() < static_cast<std::size_t>(dec) + 1)
+            cifras.insert(0, static_cast<std::size_t>(dec) + 1 - cifras.size(), '0');
+        std::string esperado = cifras.substr(0, cifras.size() - static_cast<std::size_t>(dec));
+        if (dec > 0) esperado += "." + cifras.substr(cifras.size() - static_cast<std::size_t>(dec));
+        if (x < 0) esperado.insert(0, 1, '-');
+        const std::string t = NumeroATextoFijo(Valor::Flotante(x, s), 30, dec);
+        ASSERT_EQ(t.substr(t.find_first_not_of(' ')), esperado) << x << " " << dec;
+    }
+    EXPECT_EQ(NumeroATextoFijo(F(2.675, 3), 10, 2), "      2.68");
+    EXPECT_EQ(NumeroATextoFijo(F(-0.125, 3), 10, 2), "     -0.13");
+    EXPECT_EQ(NumeroATextoFijo(F(0.004, 3), 10, 2), "      0.00");
+}
+
 TEST(TextoANumero, OutOfDoubleRange) {
     const Valor grande = TextoANumero("1" + std::string(400, '0') + ".5");
     EXPECT_TRUE(std::isinf(grande.ComoDoble()));
