@@ -122,33 +122,26 @@ Valor NumeroDeDoble(double d) {
 
 Valor NumeroConEscala(double d, int escala) {
     if (!std::isfinite(d)) return TextoNoFinito(d);
-    // A column's amount is nearly always the double nearest to a decimal of
-    // at most 15 digits with no more than its scale's decimals: then those
-    // digits are the fixed text, read off the number without printing it
-    // in full first.
-    static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double x = std::fabs(d);
-    if (escala >= 0 && escala <= 15 && x >= 1e-7) {
-        const double escalado = x * kPotencias[escala];
-        if (escalado < 1e15 && escalado == std::trunc(escalado) && escalado / kPotencias[escala] == x) {
-            // The digits, zeros in front up to one whole digit, the point
-            // before the last `escala`.
-            char digitos[32];
-            char* p = digitos + 16;
-            const char* fin = std::to_chars(p, digitos + sizeof digitos, static_cast<std::uint64_t>(escalado)).ptr;
-            while (fin - p < escala + 1) *--p = '0';
-            char texto[40];
-            int t = 0;
-            if (d < 0) texto[t++] = '-';  // escalado >= 1 here: never a negative zero
-            const auto enteras = static_cast<int>(fin - p) - escala;
-            for (int i = 0; i < enteras; ++i) texto[t++] = p[i];
-            if (escala > 0) {
-                texto[t++] = '.';
-                for (int i = enteras; i < enteras + escala; ++i) texto[t++] = p[i];
-            }
-            return TextoANumero(std::string_view(texto, static_cast<std::size_t>(t)));
+    // A column's amount is nearly always an exact decimal with no more
+    // decimals than its scale: then its digits are the fixed text, read off
+    // the number without printing it in full first.
+    if (std::uint64_t exactas = 0; DecimalExacto(std::fabs(d), escala, exactas)) {
+        // The digits, zeros in front up to one whole digit, the point
+        // before the last `escala`.
+        char digitos[32];
+        char* p = digitos + 16;
+        const char* fin = std::to_chars(p, digitos + sizeof digitos, exactas).ptr;
+        while (fin - p < escala + 1) *--p = '0';
+        char texto[40];
+        int t = 0;
+        if (d < 0) texto[t++] = '-';  // an exact decimal here is at least 1e-7: never a negative zero
+        const auto enteras = static_cast<int>(fin - p) - escala;
+        for (int i = 0; i < enteras; ++i) texto[t++] = p[i];
+        if (escala > 0) {
+            texto[t++] = '.';
+            for (int i = enteras; i < enteras + escala; ++i) texto[t++] = p[i];
         }
+        return TextoANumero(std::string_view(texto, static_cast<std::size_t>(t)));
     }
     return TextoANumero(TextoFijo(d, escala));
 }

@@ -65,6 +65,12 @@ std::string TextoDeNumero(const Valor& n);
 // or past 15 significant digits.
 // The answer goes to `salida`; false when there is none.
 bool NumeroReleido(const Valor& v, Valor& salida) noexcept;
+// Whether x >= 0 is the double nearest to a decimal of at most 15 digits
+// with no more than `decimales` (0 to 15) decimals, as amounts nearly always
+// are; then `cifras` gets that decimal times 10^decimales. Its 15
+// significant digits are then the decimal's own, so whatever prints or reads
+// the number through them can take these digits instead.
+bool DecimalExacto(double x, int decimales, std::uint64_t& cifras) noexcept;
 std::string NumeroConCeros(const Valor& n, int ancho);
 // Truncation toward zero with the representation nudge; always an integer.
 Valor ParteEntera(const Valor& n) noexcept;

@@ -129,18 +129,13 @@ void Mantisa(double x, char* mantisa, int& exponente) noexcept {
 // the rounding works on those decimal digits, never on the binary value.
 void CifrasDeDoble(double magnitud, int decimales, std::string& cifras) {
     cifras.clear();
-    // The double nearest to a decimal of at most 15 digits with no more
-    // decimals than asked (an amount, nearly always): its 15 significant
-    // digits are that decimal's, so the digits are the scaled value's own.
-    if (decimales >= 0 && decimales <= 15 && magnitud > 0) {
-        const double escalado = magnitud * PotenciaDiez(decimales);
-        if (escalado < 1e15 && escalado == std::trunc(escalado) && escalado / PotenciaDiez(decimales) == magnitud) {
-            char buf[24];
-            cifras.assign(buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(escalado)).ptr);
-            const auto minimo = static_cast<std::size_t>(decimales) + 1;
-            if (cifras.size() < minimo) cifras.insert(0, minimo - cifras.size(), '0');
-            return;
-        }
+    // An exact decimal (an amount, nearly always) gives its own digits.
+    if (std::uint64_t exactas = 0; DecimalExacto(magnitud, decimales, exactas)) {
+        char buf[24];
+        cifras.assign(buf, std::to_chars(buf, buf + sizeof buf, exactas).ptr);
+        const auto minimo = static_cast<std::size_t>(decimales) + 1;
+        if (cifras.size() < minimo) cifras.insert(0, minimo - cifras.size(), '0');
+        return;
     }
     if (magnitud != 0.0) {
         char mantisa[kCifrasSignificativas];

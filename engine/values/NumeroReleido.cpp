@@ -54,12 +54,8 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     std::uint64_t m = 0;
     int e = 0;
     std::uint64_t cifras = 0;  // the printed digits, point left out
-    const double escalado = x * kPotencias[dec];
-    if (x >= 1e-7 && escalado < 1e15 && escalado == std::trunc(escalado) && escalado / kPotencias[dec] == x) {
-        // x is the double nearest to a decimal of at most 15 digits with no
-        // more than `dec` decimals; its 15 significant digits are that
-        // decimal's, so nothing is dropped or rounded.
-        cifras = static_cast<std::uint64_t>(escalado);
+    if (DecimalExacto(x, dec, cifras)) {
+        // Nothing is dropped or rounded.
     } else if (x != 0) {
         if (!Mantisa15(x, m, e)) return std::nullopt;
         const int guardadas = e + 1 + dec;
@@ -89,6 +85,14 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
 constexpr double kEnteroExacto = 1e15;
 
 }  // namespace
+
+bool DecimalExacto(double x, int decimales, std::uint64_t& cifras) noexcept {
+    if (decimales < 0 || decimales > 15 || !(x >= 1e-7)) return false;
+    const double escalado = x * kPotencias[decimales];
+    if (!(escalado < 1e15 && escalado == std::trunc(escalado) && escalado / kPotencias[decimales] == x)) return false;
+    cifras = static_cast<std::uint64_t>(escalado);
+    return true;
+}
 
 bool NumeroReleido(const Valor& v, Valor& salida) noexcept {
     if (!v.EsNumero()) return false;
