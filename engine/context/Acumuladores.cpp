@@ -9,6 +9,7 @@
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
 #include "context/internal/PlanRuntime.h"
+#include "context/internal/PrefijoVariables.h"
 #include "evaluator/internal/Registros.h"
 #include "values/Ayudantes.h"
 #include "values/Conversiones.h"
@@ -277,7 +278,10 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
     CondicionesDeLlamada condiciones;
     std::string almacen;
     Valor anterior, leido;  // the last amount read back through its text form, and what it gave
-    for (const Valor& entrada : aAccumulatorRuntimePlans->Elementos()) {
+    const auto& planes = aAccumulatorRuntimePlans->Elementos();
+    if (posicionesSuma_.size() < planes.size()) posicionesSuma_.resize(planes.size(), -1);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+        const Valor& entrada = planes[k];
         if (!entrada.EsArray() || entrada.ComoArray().Tamano() < kCamposPlan) continue;
         const auto& campo = entrada.ComoArray().Elementos();
 
@@ -328,9 +332,17 @@ void TContextoEjecucion::AcumularConPlanes(const Valor& variables) {
         }
         const Valor& numero = leido;
         const Valor& nombreSuma = campo[kNombreSuma];
-        Valor* actual = hAcumuladores->Buscar(nombreSuma);
-        if (actual) {
-            *actual = SumarMonto(*actual, numero);
+        // The entry is looked for where this accumulator found it last, and
+        // taken there when that place still holds its very name.
+        const auto& entradas = hAcumuladores->Entradas();
+        const std::ptrdiff_t vista = posicionesSuma_[k];
+        const bool enSitio = vista >= 0 && static_cast<std::size_t>(vista) < entradas.size() &&
+                             contexto::MismaEntrada(entradas[static_cast<std::size_t>(vista)].first, nombreSuma);
+        const std::ptrdiff_t posicion = enSitio ? vista : hAcumuladores->Posicion(nombreSuma);
+        if (posicion >= 0) {
+            Valor& actual = hAcumuladores->ValorEn(static_cast<std::size_t>(posicion));
+            actual = SumarMonto(actual, numero);
+            posicionesSuma_[k] = posicion;
         } else {
             hAcumuladores->Asignar(nombreSuma, SumarMonto(Valor::Entero(0), numero));
         }

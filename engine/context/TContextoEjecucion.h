@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ovrin/context/IConectorDatos.h"
 #include "ovrin/evaluator/IEvaluador.h"
@@ -213,6 +214,9 @@ private:
     mutable std::size_t siguienteOpcion_ = 0;
 
     std::unique_ptr<contexto::PrefijoVariables> prefijo_;
+    // Where each runtime accumulator plan last found its entry in
+    // hAcumuladores (-1: not yet), checked against the name before use.
+    std::vector<std::ptrdiff_t> posicionesSuma_;
     // The execution-state record last written to the evaluator.
     Ref<ValorHash> estadoEscrito_;
 };

@@ -130,6 +130,30 @@ TEST(ContextoAcumuladores, SelectiveResetNames) {
     EXPECT_TRUE(f.ctx->GetVariables().MismaInstancia(antes));
 }
 
+// Each accumulator keeps adding to its own entry when the host takes entries
+// out of the accumulator record, or puts them back in another order.
+TEST(ContextoAcumuladores, EntriesMovedByTheHostStillGetTheirOwnAmounts) {
+    Fixture f(Hash({{"A", Acumulador("UNO")}, {"B", Acumulador("DIEZ")}}));
+    const Valor campos = Hash({{"UNO", N(1)}, {"DIEZ", N(10)}});
+    f.Registro1(campos);
+    f.Registro1(campos);  // the entries exist now, and were found where they stand
+    ValorHash& acumuladores = f.ctx->GetAcumuladores().ComoHash();
+    acumuladores.Borrar("SUM.A");  // B now stands where A stood
+    f.Registro1(campos);
+    ASSERT_NE(f.Acum("SUM.A"), nullptr);
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 1);
+    EXPECT_EQ(f.Acum("SUM.B")->ComoEntero(), 30);
+    const Valor a = *f.Acum("SUM.A");
+    acumuladores.Borrar("SUM.A");
+    acumuladores.Borrar("SUM.B");
+    acumuladores.Asignar("SUM.B", N(100));
+    acumuladores.Asignar("SUM.A", a);
+    f.Registro1(campos);
+    f.Registro1(campos);
+    EXPECT_EQ(f.Acum("SUM.A")->ComoEntero(), 3);
+    EXPECT_EQ(f.Acum("SUM.B")->ComoEntero(), 120);
+}
+
 TEST(ContextoAcumuladores, FirstFullResetIsSkippedWhenAsked) {
     Fixture f(Hash({}));
     f.opciones.ComoHash().Asignar("lOmitirResetInicialAcumuladores", Valor::Logico(true));
