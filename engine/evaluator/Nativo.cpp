@@ -59,12 +59,17 @@ nativo::Almacen& TEvaluadorFormulas::Nativos() {
     return *a;
 }
 
-Compilado& TEvaluadorFormulas::Compilar(std::string_view texto) {
+Compilado& TEvaluadorFormulas::Compilar(std::string_view texto, const Valor* propio) {
     nativo::Almacen& a = *nativo_;
     auto it = a.porTexto.find(texto);
     if (it != a.porTexto.end()) return *it->second;
     auto c = std::make_unique<Compilado>();
-    c->texto = TextoCompartido(texto);
+    // The caller's own value, when it is exactly this text, is kept instead
+    // of a copy: a layout holds its formulas anyway, so the text is stored
+    // once.
+    const bool suyo = propio && propio->EsTexto() && propio->ComoTexto().data() == texto.data() &&
+                      propio->ComoTexto().size() == texto.size();
+    c->texto = suyo ? *propio : TextoCompartido(texto);
     Compilado& r = *c;
     a.porTexto.emplace(r.texto.ComoTexto(), std::move(c));
     return r;
@@ -90,7 +95,7 @@ TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
     Atajo& a = atajos_[i];
     if (a.almacen != nativo_->numero || a.formula.EsNil()) {
         const std::string_view t = escaner::QuitarParentesis(formula.ComoTexto());
-        a.compilado = t.empty() ? nullptr : &Compilar(t);
+        a.compilado = t.empty() ? nullptr : &Compilar(t, &formula);
         if (a.formula.EsNil()) a.condicion = Atajo::kSinSaber;
         a.formula = formula;
         a.almacen = nativo_->numero;

@@ -423,7 +423,7 @@ private:
     // against are replaced.
     nativo::Almacen& Nativos();
     void OlvidarCompilados();
-    nativo::Compilado& Compilar(std::string_view texto);
+    nativo::Compilado& Compilar(std::string_view texto, const Valor* propio = nullptr);
     // Formula values seen lately, by their text's buffer (or, held inside
     // the value, its bytes), with the native form of the unwrapped text: a
     // layout hands the same values over and over, and this spares hashing
