@@ -6,6 +6,7 @@
 #include "context/TContextoEjecucion.h"
 #include "context/internal/Comun.h"
 #include "values/Ayudantes.h"
+#include "values/Conversiones.h"
 #include "values/ValorArray.h"
 
 namespace ovrin {
@@ -246,6 +247,8 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
                 const ValorHash& d = definicion.ComoHash();
                 p.formulas.push_back(O(d.Buscar(std::string_view("formula"))));
                 p.sellosFormulas.push_back(d.SelloActual());
+                Valor texto = contexto::FormulaDe(d);
+                p.textosFormulas.push_back(RecortarAmbos(texto.ComoTexto()).empty() ? Valor() : std::move(texto));
             }
         }
         p.acumVars.Tomar(O(acumVars));

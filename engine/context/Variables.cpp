@@ -135,11 +135,13 @@ Valor TContextoEjecucion::GetVariables() {
         auto& posiciones = prefijo_->posicionesUsuarios;
         constexpr std::size_t kNoPuesto = contexto::PrefijoVariables::kNoPuesto;
         if (prefijo_->usuariosPuestos) {
-            std::size_t k = 0;
-            for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
-                if (!definicion.EsHash()) continue;
-                const std::size_t pos = posiciones[k++];
-                if (pos != kNoPuesto) resultado->ValorEn(pos) = evaluar(definicion.ComoHash());
+            // The definitions are those the prefix was made with, formulas
+            // included (ArmarPrefijo checked them): their texts are at hand.
+            const auto& textos = prefijo_->textosFormulas;
+            for (std::size_t k = 0; k < posiciones.size() && k < textos.size(); ++k) {
+                if (posiciones[k] == kNoPuesto) continue;
+                resultado->ValorEn(posiciones[k]) =
+                    textos[k].EsNil() ? Valor::Texto("") : oEvaluador->EvaluarFormula(textos[k], variables);
             }
         } else {
             posiciones.clear();

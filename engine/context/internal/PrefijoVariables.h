@@ -51,6 +51,10 @@ struct PrefijoVariables {
     // Each definition's stamp when its formula was last seen the same: while
     // it holds, the formula needs no look-up.
     std::vector<ValorHash::Sello> sellosFormulas;
+    // The same formulas as the texts that are evaluated, nil for a blank one
+    // (which gives ""): kept with the prefix, which is made anew when one of
+    // them changes.
+    std::vector<Valor> textosFormulas;
     Instantanea acumVars;
 
     Ref<ValorHash> base;
@@ -111,6 +115,7 @@ struct PrefijoVariables {
         userVars.Vaciar();
         formulas.clear();
         sellosFormulas.clear();
+        textosFormulas.clear();
         acumVars.Vaciar();
         base = nullptr;
         sumas.clear();
