@@ -178,14 +178,12 @@ public:
         buf_ += ",\"fields\":{";
         for (std::size_t i = 0; i < b.campos.size(); ++i) {
             const CampoImpreso& c = b.campos[i];
-            // The field's name and, for a literal, its whole text, written
+            // The field's name and, for a literal, its whole text, escaped
             // once per band: they never change between records.
-            if (i == p.campos.size()) {
-                p.de.push_back(c.campo);
-                p.campos.push_back(Pieza(c.campo, i > 0));
-            }
-            if (p.de[i] == c.campo) buf_ += p.campos[i];
-            else buf_ += Pieza(c.campo, i > 0);
+            if (i == p.campos.size()) p.campos.emplace_back();
+            PiezaCampo& pieza = p.campos[i];
+            if (!pieza.Describe(*c.campo)) pieza.Hacer(*c.campo, i > 0);
+            buf_ += pieza.json;
             if (!c.campo->barcode.empty()) {
                 EscribirValorJson(c.valor, buf_);
                 if (c.error) {
@@ -207,11 +205,41 @@ public:
     }
 
 private:
+    // `,"name":` and what follows it up to the value: a literal's text, or a
+    // barcode's type up to its content. It is kept with what it was made
+    // from and used only while the field still says the same: an output may
+    // serve several definitions, one after another at the same addresses.
+    struct PiezaCampo {
+        std::string nombre, barcode, texto;
+        bool literal = false;
+        std::string json;  // made for its place: with a leading comma after the first field
+
+        bool Describe(const Campo& c) const {
+            return !json.empty() && nombre == c.nombre && barcode == c.barcode && literal == c.formula.empty() &&
+                   (!literal || texto == c.texto);
+        }
+        void Hacer(const Campo& c, bool conComa) {
+            nombre = c.nombre;
+            barcode = c.barcode;
+            literal = c.formula.empty();
+            texto = literal ? c.texto : std::string();
+            json.assign(conComa ? "," : "");
+            EscribirTextoJson(nombre, json);
+            json += ':';
+            if (!barcode.empty()) {
+                json += "{\"barcode\":";
+                EscribirTextoJson(barcode, json);
+                json += ",\"content\":";
+            } else if (literal) {
+                EscribirTextoJson(texto, json);
+            }
+        }
+    };
     // What a band writes the same way for every record.
     struct Piezas {
+        std::string nombre;
         std::string banda;  // ,"band":"name"
-        std::vector<const Campo*> de;
-        std::vector<std::string> campos;
+        std::vector<PiezaCampo> campos;
     };
     std::ostream& o_;
     std::string buf_;
@@ -220,32 +248,15 @@ private:
     Piezas* ultimas_ = nullptr;
 
     Piezas& PiezasDe(const informe::Banda& b) {
-        if (&b == ultima_) return *ultimas_;
-        auto [it, nueva] = piezas_.try_emplace(&b);
-        Piezas& p = it->second;
-        if (nueva) {
+        Piezas& p = &b == ultima_ ? *ultimas_ : piezas_[&b];
+        if (p.banda.empty() || p.nombre != b.nombre) {
+            p.nombre = b.nombre;
             p.banda = ",\"band\":";
             EscribirTextoJson(b.nombre, p.banda);
         }
         ultima_ = &b;
         ultimas_ = &p;
         return p;
-    }
-
-    // `,"name":` and what follows it up to the value: a literal's text, or a
-    // barcode's type up to its content.
-    static std::string Pieza(const Campo* c, bool coma) {
-        std::string s = coma ? "," : "";
-        EscribirTextoJson(c->nombre, s);
-        s += ':';
-        if (!c->barcode.empty()) {
-            s += "{\"barcode\":";
-            EscribirTextoJson(c->barcode, s);
-            s += ",\"content\":";
-        } else if (c->formula.empty()) {
-            EscribirTextoJson(c->texto, s);
-        }
-        return s;
     }
 
     void Numero(std::int64_t n) {

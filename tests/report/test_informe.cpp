@@ -332,6 +332,14 @@ TEST(Jsonl, ABandsFixedPartsAreWrittenAlikeForEveryRecord) {
         b.registro = -1;
         b.campos.erase(b.campos.begin() + 1);
         salida->Banda(b);
+        // Another definition's band and fields at the same addresses.
+        banda.nombre = "otra";
+        literal.nombre = "u";
+        literal.texto = "y";
+        valor.formula.clear();
+        valor.texto = "z";
+        b.campos[1].texto = "z";
+        salida->Banda(b);
         salida->Fin();
     }
     EXPECT_EQ(o.str(),
@@ -340,6 +348,8 @@ TEST(Jsonl, ABandsFixedPartsAreWrittenAlikeForEveryRecord) {
               R"({"document":1,"page":2,"pages":3,"band":"de\"talle","record":2,"fields":{"t":"\"x\"","qr":{"barcode":"QR","content":"c1","error":"[no cabe]"},"v\\":1}})"
               "\n"
               R"({"document":1,"page":2,"pages":3,"band":"de\"talle","fields":{"t":"\"x\"","v\\":1}})"
+              "\n"
+              R"({"document":1,"page":2,"pages":3,"band":"otra","fields":{"u":"y","v\\":"z"}})"
               "\n");
 }
 
