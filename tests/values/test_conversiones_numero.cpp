@@ -93,7 +93,8 @@ TEST(TextoANumero, DecimalsReadToTheNearestDouble) {
 }
 
 // An amount that is an exact decimal prints its own digits at any count of
-// decimals that keeps them, and rounds half away from zero below it.
+// decimals that keeps them (the random part); asked for fewer, it rounds
+// half away from zero (the fixed cases).
 TEST(NumeroATextoFijo, ExactDecimalsPrintTheirOwnDigits) {
     std::mt19937_64 azar(1216);
     for (int i = 0; i < 100000; ++i) {
