@@ -84,8 +84,7 @@ TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
     const std::uint64_t clave = formula.HuellaTexto();
     constexpr int kBits = std::bit_width(kAtajos - 1);
     std::size_t i = (clave * 0x9E3779B97F4A7C15ULL) >> (64 - kBits);
-    auto misma = [&](const Valor& f) { return f.MismoTextoLargo(formula) || f.MismoTextoCorto(formula); };
-    while (!atajos_[i].formula.EsNil() && !misma(atajos_[i].formula)) i = (i + 1) & (kAtajos - 1);
+    while (!atajos_[i].formula.EsNil() && !atajos_[i].formula.MismoTextoSabido(formula)) i = (i + 1) & (kAtajos - 1);
     if (atajos_[i].formula.EsNil() && ++enAtajos_ > kAtajos * 3 / 4) {
         // A layout with more formulas than the table holds: start it afresh.
         for (std::size_t k = 0; k < kAtajos; ++k) atajos_[k] = Atajo();

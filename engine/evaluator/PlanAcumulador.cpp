@@ -123,7 +123,7 @@ const Valor* TEvaluadorFormulas::CampoRecordado(const ValorHash& variables, cons
     // identifies it, stays alive and unique.
     CampoVisto& e = camposVistos_[(nombre.HuellaTexto() * 0x9E3779B97F4A7C15ULL) >> 60];
     const ValorHash::Sello sello = variables.SelloClaves();
-    if (e.sello == sello && (nombre.MismoTextoLargo(e.nombre) || nombre.MismoTextoCorto(e.nombre)))
+    if (e.sello == sello && nombre.MismoTextoSabido(e.nombre))
         return &variables.Entradas()[static_cast<std::size_t>(e.posicion)].second;
     const std::ptrdiff_t posicion = variables.Posicion(nombre.ComoTexto());
     if (posicion < 0) return nullptr;

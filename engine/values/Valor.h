@@ -130,6 +130,9 @@ public:
     bool MismoTextoCorto(const Valor& o) const noexcept {
         return cab_.tipo == TipoValor::Texto && cab_.bits != kLargo && std::memcmp(this, &o, sizeof(Valor)) == 0;
     }
+    // The same text, known without reading it: the same buffer, or the same
+    // bytes held inside the value. False says nothing.
+    bool MismoTextoSabido(const Valor& o) const noexcept { return MismoTextoLargo(o) || MismoTextoCorto(o); }
     // A word for look-up tables keyed by texts of either form: the buffer of
     // a long text, the folded bytes of a short one. Nothing else is read.
     std::uint64_t HuellaTexto() const noexcept {
