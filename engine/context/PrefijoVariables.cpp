@@ -19,7 +19,7 @@ namespace contexto {
 bool MismaEntrada(const Valor& a, const Valor& b) noexcept {
     // Rows of one query share their column names' texts; a short name is
     // the same when its bytes are.
-    if (a.MismoTextoLargo(b) || a.MismoTextoCorto(b)) return true;
+    if (a.MismoTextoSabido(b)) return true;
     if (!MismoValor(a, b)) return false;
     return !a.EsNumero() ||
            (a.EsEntero() == b.EsEntero() && a.Decimales() == b.Decimales() && a.AnchoTexto() == b.AnchoTexto());
@@ -97,6 +97,24 @@ bool MismasClaves(const ValorHash& base, std::size_t desde, std::size_t cuantos,
     for (std::size_t i = 0; i < nuevas.size(); ++i)
         if (!contexto::MismaEntrada(nuevas[i].first, puestas[desde + i].first)) return false;
     return true;
+}
+
+// Whether the run of `base` still holds what the source gives, writing the
+// source's values over it when only they changed.
+bool AlDia(contexto::Tramo& t, ValorHash& base, const Valor& fuente) {
+    if (t.fuente.Igual(fuente)) return true;
+    if (!t.enSitio || !MismasClaves(base, t.desde, t.cuantos, fuente)) return false;
+    const auto& nuevas = fuente.ComoHash().Entradas();
+    for (std::size_t i = 0; i < nuevas.size(); ++i) base.ValorEn(t.desde + i) = nuevas[i].second;
+    t.fuente.Tomar(fuente);
+    ++t.version;
+    return true;
+}
+
+// The values written over a run since the reused set last had them.
+void Copiar(const contexto::Tramo& t, const ValorHash& base, ValorHash& reusado) {
+    if (t.versionReciclable == t.version) return;
+    for (std::size_t i = t.desde; i < t.desde + t.cuantos; ++i) reusado.ValorEn(i) = base.Entradas()[i].second;
 }
 
 // Whether the frames, laid in order, give exactly the keys the set holds
@@ -188,24 +206,9 @@ bool UsuariosEnSitio(const ValorHash& conjunto, const contexto::PrefijoVariables
 Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Valor& datos, const Valor* userVars,
                                                 const Valor* acumVars) {
     contexto::PrefijoVariables& p = *prefijo_;
-    const bool otras = p.valido && p.userVars.Igual(O(userVars)) && MismasFormulas(O(userVars), p.formulas, p.sellosFormulas) &&
-                       p.acumVars.Igual(O(acumVars));
-    bool resto = otras && p.conector.Igual(conector);
-    if (otras && !resto && p.conectorEnSitio && MismasClaves(*p.base, 0, p.conectorCuantos, conector)) {
-        const auto& nuevas = conector.ComoHash().Entradas();
-        for (std::size_t i = 0; i < nuevas.size(); ++i) p.base->ValorEn(i) = nuevas[i].second;
-        p.conector.Tomar(conector);
-        ++p.versionConector;
-        resto = true;
-    }
-    bool vigente = resto && p.datos.Igual(datos);
-    if (resto && !vigente && p.datosEnSitio && MismasClaves(*p.base, p.datosDesde, p.datosCuantos, datos)) {
-        const auto& nuevas = datos.ComoHash().Entradas();
-        for (std::size_t i = 0; i < nuevas.size(); ++i) p.base->ValorEn(p.datosDesde + i) = nuevas[i].second;
-        p.datos.Tomar(datos);
-        ++p.versionDatos;
-        vigente = true;
-    }
+    const bool vigente = p.valido && p.userVars.Igual(O(userVars)) &&
+                         MismasFormulas(O(userVars), p.formulas, p.sellosFormulas) && p.acumVars.Igual(O(acumVars)) &&
+                         AlDia(p.conector, *p.base, conector) && AlDia(p.datos, *p.base, datos);
     if (!vigente) {
         p.Vaciar();
         auto base = Crear<ValorHash>();
@@ -216,9 +219,10 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         contexto::AnadirFuentes(base, conector, datos, userVars);
         // Appended one after the other unless a name met the connector's,
         // which takes the general merge and another order.
-        p.datosCuantos = datos.EsHash() ? datos.ComoHash().Tamano() : 0;
-        p.datosDesde = desde;
-        p.datosEnSitio = base.get() == antes && MismasClaves(*base, desde, p.datosCuantos, datos);
+        p.conector.cuantos = desde;
+        p.datos.cuantos = datos.EsHash() ? datos.ComoHash().Tamano() : 0;
+        p.datos.desde = desde;
+        const bool enOrden = base.get() == antes && MismasClaves(*base, desde, p.datos.cuantos, datos);
         if (acumVars && acumVars->EsHash()) {
             for (const auto& [nombre, definicion] : acumVars->ComoHash().Entradas()) {
                 if (!definicion.EsHash()) continue;
@@ -230,16 +234,15 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         // A "VAR." or "SUM." name that met a data variable's took its place:
         // then no value may be written over it later.
         const bool sinCruces =
-            base->Tamano() == desde + p.datosCuantos + Definiciones(O(userVars)) + Definiciones(O(acumVars));
-        p.datosEnSitio = p.datosEnSitio && sinCruces;
-        p.conectorEnSitio = sinCruces && conector.EsHash();
-        p.conectorCuantos = desde;
+            base->Tamano() == desde + p.datos.cuantos + Definiciones(O(userVars)) + Definiciones(O(acumVars));
+        p.datos.enSitio = enOrden && sinCruces;
+        p.conector.enSitio = sinCruces && conector.EsHash();
         for (const auto& [clave, valor] : base->Entradas()) {
             if (clave.EsTexto()) p.nombres.push_back(HashNombre(clave.ComoTexto()));
         }
         std::sort(p.nombres.begin(), p.nombres.end());
-        p.conector.Tomar(conector);
-        p.datos.Tomar(datos);
+        p.conector.fuente.Tomar(conector);
+        p.datos.fuente.Tomar(datos);
         p.userVars.Tomar(O(userVars));
         if (userVars && userVars->EsHash()) {
             for (const auto& [nombre, definicion] : userVars->ComoHash().Entradas()) {
@@ -270,19 +273,14 @@ Ref<ValorHash> TContextoEjecucion::ArmarPrefijo(const Valor& conector, const Val
         p.marcosPuestos = MarcosEnSitio(*resultado, p.base->Tamano(), p.finMarcos, *aVariablesLocales);
         p.usuariosPuestos = p.marcosPuestos && p.usuariosSustituibles && UsuariosEnSitio(*resultado, p, O(userVars));
         resultado->Truncar(p.usuariosPuestos ? resultado->Tamano() : p.marcosPuestos ? p.finMarcos : p.base->Tamano());
-        if (p.versionReciclable != p.versionDatos) {
-            for (std::size_t i = p.datosDesde; i < p.datosDesde + p.datosCuantos; ++i)
-                resultado->ValorEn(i) = p.base->Entradas()[i].second;
-        }
-        if (p.versionReciclableConector != p.versionConector) {
-            for (std::size_t i = 0; i < p.conectorCuantos; ++i) resultado->ValorEn(i) = p.base->Entradas()[i].second;
-        }
+        Copiar(p.conector, *p.base, *resultado);
+        Copiar(p.datos, *p.base, *resultado);
     } else {
         p.reciclable = nullptr;
         resultado = p.base->Copiar();
     }
-    p.versionReciclable = p.versionDatos;
-    p.versionReciclableConector = p.versionConector;
+    p.conector.versionReciclable = p.conector.version;
+    p.datos.versionReciclable = p.datos.version;
     const ValorHash& acumuladores = *hAcumuladores;
     if (acumuladores.SelloClaves() != p.selloAcumuladores) {
         p.sumasEnAcumuladores.clear();

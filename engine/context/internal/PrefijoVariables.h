@@ -41,10 +41,31 @@ private:
 // The same value, and for numbers also the same form (decimals, width).
 bool MismaEntrada(const Valor& a, const Valor& b) noexcept;
 
+// A run of a prefix's entries laid by one source in its own order, with no
+// name shared with another source. A new record of that source with the
+// same keys (a master row after another; a group break) is written over the
+// run in place; `version` counts those writes, and the reused set holds the
+// values of `versionReciclable`.
+struct Tramo {
+    Instantanea fuente;
+    bool enSitio = false;
+    std::size_t desde = 0, cuantos = 0;
+    std::uint64_t version = 0;
+    std::uint64_t versionReciclable = 0;
+
+    void Vaciar() {
+        fuente.Vaciar();
+        enSitio = false;
+        desde = cuantos = 0;
+        version = versionReciclable = 0;
+    }
+};
+
 struct PrefijoVariables {
     bool valido = false;
-    Instantanea conector;
-    Instantanea datos;
+    // The connector's variables lie first; the data variables follow them.
+    Tramo conector;
+    Tramo datos;
     Instantanea userVars;
     // The "formula" entry of each user-variable definition that is a record.
     std::vector<Valor> formulas;
@@ -76,24 +97,6 @@ struct PrefijoVariables {
     // Set by an assembly that found the frames of the reused set unchanged
     // and kept them, so that they are not laid over it again.
     bool marcosPuestos = false;
-    // Where the data variables lie in `base` when they were simply appended
-    // (no name shared with the connector's). A group break usually changes
-    // their values only: those are then written over in place, and the
-    // connector's variables, however many, are not copied again.
-    bool datosEnSitio = false;
-    std::size_t datosDesde = 0, datosCuantos = 0;
-    // Counts the changes written in place; `reciclable` holds the values of
-    // change `versionReciclable`.
-    std::uint64_t versionDatos = 0;
-    std::uint64_t versionReciclable = 0;
-    // The same for the connector's variables, which lie first in `base`:
-    // when no other source shared a name with them, a new master row with
-    // the same fields is written over them (once per document, not per
-    // record, so they are counted apart from the data variables).
-    bool conectorEnSitio = false;
-    std::size_t conectorCuantos = 0;
-    std::uint64_t versionConector = 0;
-    std::uint64_t versionReciclableConector = 0;
     // User variables are evaluated in order, each seeing the ones before it.
     // When no formula names a user variable at or after its own place, nor
     // goes through "VAR." (which could reach one), no formula can tell the
@@ -125,12 +128,6 @@ struct PrefijoVariables {
         reciclable = nullptr;
         finMarcos = 0;
         marcosPuestos = false;
-        datosEnSitio = false;
-        datosDesde = datosCuantos = 0;
-        versionDatos = versionReciclable = 0;
-        conectorEnSitio = false;
-        conectorCuantos = 0;
-        versionConector = versionReciclableConector = 0;
         usuariosSustituibles = false;
         posicionesUsuarios.clear();
         usuariosPuestos = false;
