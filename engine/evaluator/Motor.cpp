@@ -79,35 +79,13 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     std::uint64_t dadas = 0;  // the defaults the state gave, when refilling
     if (estado.EsHash()) {
         // A given key that is a default key replaces the default in its
-        // place; other keys append. Where each given key goes depends on its
-        // text alone, so it is worked out again only when the given record's
-        // keys change: the context refills one record at every detail record.
+        // place; other keys append.
         const ValorHash& dado = estado.ComoHash();
-        if (dado.SelloClaves() != selloEstadoDado_ || destinosEstado_.size() != dado.Tamano()) {
-            destinosEstado_.clear();
-            // The context gives them nearly in the defaults' order, so the
-            // search starts after the last one found.
-            std::size_t cursor = 0;
-            for (const auto& [clave, valor] : dado.Entradas()) {
-                std::size_t encontrada = n;
-                if (clave.EsTexto()) {
-                    for (std::size_t k = 0; k < n; ++k) {
-                        const std::size_t i = (cursor + k) % n;
-                        if (defectos[i].first.ComoTexto() == clave.ComoTexto()) {
-                            encontrada = i;
-                            break;
-                        }
-                    }
-                }
-                destinosEstado_.push_back(encontrada);
-                if (encontrada < n) cursor = encontrada + 1;
-            }
-            selloEstadoDado_ = dado.SelloClaves();
-        }
+        const std::vector<std::size_t>& destinos = DestinosEstado(dado);
         const auto& entradas = dado.Entradas();
         for (std::size_t j = 0; j < entradas.size(); ++j) {
             const auto& [clave, valor] = entradas[j];
-            const std::size_t encontrada = destinosEstado_[j];
+            const std::size_t encontrada = destinos[j];
             if (encontrada < n) {
                 r->ValorEn(encontrada) = valor;
                 if (rellenar) dadas |= std::uint64_t{1} << encontrada;
@@ -137,6 +115,33 @@ TEvaluadorFormulas& TEvaluadorFormulas::SetEstadoEjecucion(const Valor& estado) 
     hEstadoEjecucion = std::move(r);
     ClearResolvedVariableCache();
     return *this;
+}
+
+const std::vector<std::size_t>& TEvaluadorFormulas::DestinosEstado(const ValorHash& dado) {
+    // Where a key goes depends on its text alone, and the context refills
+    // one record at every detail record: the answer holds while that
+    // record's keys do.
+    if (dado.SelloClaves() == selloEstadoDado_ && destinosEstado_.size() == dado.Tamano()) return destinosEstado_;
+    const auto& defectos = estadoPorDefecto_->Entradas();
+    const std::size_t n = defectos.size();
+    destinosEstado_.clear();
+    // The context gives them nearly in the defaults' order, so the search
+    // starts after the last one found.
+    std::size_t cursor = 0;
+    for (const auto& [clave, valor] : dado.Entradas()) {
+        std::size_t encontrada = n;
+        for (std::size_t k = 0; clave.EsTexto() && k < n; ++k) {
+            const std::size_t i = (cursor + k) % n;
+            if (defectos[i].first.ComoTexto() == clave.ComoTexto()) {
+                encontrada = i;
+                break;
+            }
+        }
+        destinosEstado_.push_back(encontrada);
+        if (encontrada < n) cursor = encontrada + 1;
+    }
+    selloEstadoDado_ = dado.SelloClaves();
+    return destinosEstado_;
 }
 
 bool TEvaluadorFormulas::EsMotor(std::string_view nombre) const {

@@ -315,6 +315,12 @@ private:
     // SetEstadoEjecucion's memory of key layouts: the state record's own,
     // last found to be the defaults' keys; the last given record's, with the
     // default each of its keys goes to (the defaults' count: appended).
+    ValorHash::Sello selloEstadoPropio_{};
+    ValorHash::Sello selloEstadoDado_{};
+    std::vector<std::size_t> destinosEstado_;
+    // Where each key of a given state goes among the defaults, worked out
+    // again only when the given record's keys changed.
+    const std::vector<std::size_t>& DestinosEstado(const ValorHash& dado);
     // Accumulator operands' field names and where they stand in a variable
     // set of one key layout (see CampoRecordado).
     struct CampoVisto {
@@ -326,9 +332,6 @@ private:
     // The exact entry named by a text value in a set, found through the
     // remembered places; nullptr when the set has no such key.
     const Valor* CampoRecordado(const ValorHash& variables, const Valor& nombre);
-    ValorHash::Sello selloEstadoPropio_{};
-    ValorHash::Sello selloEstadoDado_{};
-    std::vector<std::size_t> destinosEstado_;
     enum class Motivo : std::uint8_t { Cumple, Falsa, NoValida };
 
     // The pipeline on a view: unwraps the text, then runs its native form,
