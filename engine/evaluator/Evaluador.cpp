@@ -221,7 +221,10 @@ Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash
 Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila) {
     if (!oFuncFormulas) return ErrorTexto(errores::FuncionNoImplementada(TextoDe(nombre)));
     if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
-    Valor r = fila >= 0 ? oFuncFormulas->EjecutarFila(fila, valores) : oFuncFormulas->Ejecutar(nombre, valores);
+    // A row switched off answers by name, so that its text names the
+    // function as the call wrote it, whichever path made the call.
+    const bool porFila = fila >= 0 && (oFuncFormulas->Apagadas() >> fila & 1) == 0;
+    Valor r = porFila ? oFuncFormulas->EjecutarFila(fila, valores) : oFuncFormulas->Ejecutar(nombre, valores);
     if (vigilando_) r = Vigilar(std::move(r));
     if (r.EsTexto() && errores::EsFalloDeBiblioteca(r.ComoTexto())) {
         cLastError.assign(r.ComoTexto());

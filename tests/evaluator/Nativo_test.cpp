@@ -127,6 +127,24 @@ TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
     }
 }
 
+// A function switched off in the library is named in its error as the call
+// wrote it (normalised), whichever path calls it and however often.
+TEST(Nativo, FuncionApagadaSeNombraIgualEnAmbasVias) {
+    auto nativo = Nuevo(true);
+    auto referencia = Nuevo(false);
+    nativo->oFuncFormulas->ApagarFuncion("UPPER");
+    referencia->oFuncFormulas->ApagarFuncion("UPPER");
+    const Valor vars = Variables();
+    for (const char* f : {"upper('a')", "Upper('a') + 'b'", "IIF(.T., Upper('a'), 1)"}) {
+        const std::string esperado = Mostrar(referencia->Evaluar(T(f), vars));
+        EXPECT_NE(esperado.find("[Funcion no implementada: UPPER]"), std::string::npos) << f;
+        for (int vez = 0; vez < 3; ++vez) {
+            EXPECT_EQ(Mostrar(nativo->Evaluar(T(f), vars)), esperado) << f << " " << vez;
+            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+        }
+    }
+}
+
 // Chains nested around the nesting limit: a part read in place near the
 // limit answers as the full path would, on first and later evaluations.
 TEST(Nativo, CadenasAlLimiteDeAnidamiento) {
