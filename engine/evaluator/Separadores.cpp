@@ -33,10 +33,13 @@ std::string BytesDeLista(const Valor& lista) {
     return r;
 }
 
-Valor ArrayDeTextos(const std::vector<std::string_view>& partes) {
+Valor TextoPropio(std::string_view t) { return Valor::Texto(t); }
+
+template <class Texto = decltype(&TextoPropio)>
+Valor ArrayDeTextos(const std::vector<std::string_view>& partes, Texto texto = &TextoPropio) {
     auto a = Crear<ValorArray>();
     a->Elementos().reserve(partes.size());
-    for (std::string_view p : partes) a->Agregar(Valor::Texto(p));
+    for (std::string_view p : partes) a->Agregar(texto(p));
     return Valor::Array(std::move(a));
 }
 
@@ -175,27 +178,30 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
     escaner::Corte c;
     escaner::Cortar(t, c);
     using Tipo = escaner::Corte::Tipo;
+    // A part already met as a formula of its own (the same branch in many
+    // layout formulas) shares that text instead of holding a copy.
+    auto compartido = [this](std::string_view p) { return TextoCompartido(p); };
     switch (c.tipo) {
         case Tipo::Literal:
         case Tipo::Argumento: return RegistroConTipo(c.tipo);
         case Tipo::Not: {
             Valor r = RegistroConTipo(c.tipo);
-            r.ComoHash().Asignar("expresion", Valor::Texto(c.expresion));
+            r.ComoHash().Asignar("expresion", compartido(c.expresion));
             return r;
         }
         case Tipo::Or:
         case Tipo::And:
         case Tipo::Suma: {
             Valor r = RegistroConTipo(c.tipo);
-            r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes));
+            r.ComoHash().Asignar("partes", ArrayDeTextos(c.partes, compartido));
             return r;
         }
         case Tipo::Comparacion: {
             Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
-            h.Asignar("left", Valor::Texto(c.comparacion.izquierda));
+            h.Asignar("left", compartido(c.comparacion.izquierda));
             h.Asignar("operator", Valor::Texto(c.comparacion.operador));
-            h.Asignar("right", Valor::Texto(c.comparacion.derecha));
+            h.Asignar("right", compartido(c.comparacion.derecha));
             return r;
         }
         case Tipo::Aritmetica: {
@@ -208,7 +214,7 @@ Valor TEvaluadorFormulas::Clasificacion(std::string_view t) {
             Valor r = RegistroConTipo(c.tipo);
             ValorHash& h = r.ComoHash();
             h.Asignar("funcion", Valor::Texto(nombre));
-            h.Asignar("argumentos", ArrayDeTextos(c.partes));
+            h.Asignar("argumentos", ArrayDeTextos(c.partes, compartido));
             h.Asignar("clave", Valor::Texto(AMayusculas(escaner::Recortar(nombre))));
             return r;
         }
