@@ -2,7 +2,7 @@
 // and first evaluations of long texts.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -111,19 +111,21 @@ void AritmeticaMuparser(benchmark::State& estado) {
 }
 BENCHMARK(AritmeticaMuparser)->Name("Aritmetica/muparser");
 
-// What a long-lived evaluator keeps for each distinct 100-byte formula it has
-// evaluated: the growth of the process's resident memory over many of them.
-long RssKiB() {
-    long paginas = 0, residentes = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &paginas, &residentes) != 2) residentes = 0;
-        std::fclose(f);
-    }
-    return residentes * 4;
+// The heap the process holds in use, malloc's own overhead included: unlike
+// the resident size it does not hide what an earlier case freed and this one
+// reuses.
+double BytesEnUso() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
+// What a long-lived evaluator keeps for each distinct 100-byte formula it has
+// evaluated: the growth of the heap in use over many of them, each evaluated
+// once (second argument 1), or again, when it also keeps the formula's native
+// form (2).
 void MemoriaPorFormula(benchmark::State& estado) {
     const auto n = static_cast<int>(estado.range(0));
+    const auto veces = static_cast<int>(estado.range(1));
     double bytes = 0;
     for (auto _ : estado) {
         auto ev = ovrin::Crear<ovrin::TEvaluadorFormulas>();
@@ -137,13 +139,15 @@ void MemoriaPorFormula(benchmark::State& estado) {
                             ", Transform(TOTAL * 2, '@E 999,999.99'), Upper(OMEMQUERY.CONCEPTO) + ' ' + Str(PRECIO))";
             formulas.push_back(Valor::Texto(f));
         }
-        const long antes = RssKiB();
-        for (const Valor& f : formulas) benchmark::DoNotOptimize(ev->Evaluar(f, vars));
-        bytes = static_cast<double>(RssKiB() - antes) * 1024.0 / n;
+        const double antes = BytesEnUso();
+        for (int vez = 0; vez < veces; ++vez) {
+            for (const Valor& f : formulas) benchmark::DoNotOptimize(ev->Evaluar(f, vars));
+        }
+        bytes = (BytesEnUso() - antes) / n;
     }
     estado.counters["bytes_por_formula"] = bytes;
 }
-BENCHMARK(MemoriaPorFormula)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoriaPorFormula)->Args({20000, 1})->Args({20000, 2})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -165,6 +165,10 @@ Valor TEvaluadorFormulas::EvaluarVista(std::string_view texto, const Valor& vari
     if (nivel.Excedido()) return ErrorExpresion(t);
     if (Agotado()) return Agotamiento();
     if (usarNativo_) return EvaluarCompilado(Compilar(t), variables);
+    return EvaluarPorReferencia(t, variables);
+}
+
+Valor TEvaluadorFormulas::EvaluarPorReferencia(std::string_view t, const Valor& variables) {
     if (Valor plan = PlanCompilado(t); plan.EsHash()) return EvaluarNodo(plan.ComoHash(), variables);
     if (DemasiadoHondo(t)) return ErrorExpresion(t);
     Valor registro = Clasificar(t);

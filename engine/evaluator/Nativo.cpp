@@ -384,7 +384,20 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
 // --- Entry from the pipeline ------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables) {
-    if (c.plan == Compilado::Plan::Desconocido) {
+    if (c.plan == Compilado::Plan::Nuevo) {
+        // A text's first evaluation, and everything below it, takes the
+        // reference path: native forms pay off only for texts evaluated
+        // again, and a long-lived evaluator fed ever new formulas would
+        // otherwise keep a native form for each.
+        c.plan = Compilado::Plan::Visto;
+        usarNativo_ = false;
+        struct Restaurar {
+            bool& usar;
+            ~Restaurar() { usar = true; }
+        } restaurar{usarNativo_};
+        return EvaluarPorReferencia(c.texto.ComoTexto(), variables);
+    }
+    if (c.plan == Compilado::Plan::Visto) {
         Valor plan = PlanCompilado(c.texto.ComoTexto());
         if (plan.EsHash()) {
             c.raiz = RegistrarPlan(plan);

@@ -13,8 +13,10 @@
 //   Plan: a tree of records ("tipo" per node) built from the classifications
 //     of a text and its pieces when every piece has one (no "-", "*" or
 //     "/"); cached in hExecutablePlanCache, handed out by CompileFormulaPlan.
-//   Native form: the C++ tree made on first use from a text's plan, or else
-//     from its classification (internal/Nativo.h); what the pipeline runs.
+//   Native form: the C++ tree made from a text's plan, or else from its
+//     classification (internal/Nativo.h), when the text is evaluated a
+//     second time; what the pipeline runs from then on. A text's first
+//     evaluation takes the reference path.
 //     The records stay the reference path: evaluated as they are for plans
 //     handed in from outside, and compared with the native forms in tests.
 //   Adapter: a public operation on Valors that converts its arguments and
@@ -337,6 +339,9 @@ private:
     // The pipeline on a view: unwraps the text, then runs its native form,
     // or its plan, or its classification.
     Valor EvaluarVista(std::string_view texto, const Valor& variables);
+    // The reference path's part of it, for an unwrapped text at its level:
+    // the plan, or else the classification.
+    Valor EvaluarPorReferencia(std::string_view texto, const Valor& variables);
     // Error values, recorded in cLastError.
     Valor ErrorTexto(std::string mensaje);
     Valor ErrorExpresion(std::string_view operando);

@@ -134,8 +134,9 @@ struct Memoria {
 
 struct Compilado {
     ovrin::Valor texto;       // the unwrapped text, owner of the key
+    // Nuevo: never evaluated; Visto: evaluated once, by the reference path.
     // Hondo: too tall for a plan, answered by the nesting error.
-    enum class Plan : std::uint8_t { Desconocido, Ninguno, Nativo, Hondo } plan = Plan::Desconocido;
+    enum class Plan : std::uint8_t { Nuevo, Visto, Ninguno, Nativo, Hondo } plan = Plan::Nuevo;
     // Native plans evaluated so far without a Memoria (kSinMemoria: one that
     // can never be remembered).
     static constexpr std::uint8_t kSinMemoria = 0xFF;
