@@ -121,8 +121,8 @@ double BytesEnUso() {
 
 // What a long-lived evaluator keeps for each distinct 100-byte formula it has
 // evaluated: the growth of the heap in use over many of them, each evaluated
-// once (second argument 1), or again, when it also keeps the formula's native
-// form (2).
+// once (second argument 1), or four times, when it also keeps the native
+// forms of the formula and its parts and a remembered answer (4).
 void MemoriaPorFormula(benchmark::State& estado) {
     const auto n = static_cast<int>(estado.range(0));
     const auto veces = static_cast<int>(estado.range(1));
@@ -147,7 +147,7 @@ void MemoriaPorFormula(benchmark::State& estado) {
     }
     estado.counters["bytes_por_formula"] = bytes;
 }
-BENCHMARK(MemoriaPorFormula)->Args({20000, 1})->Args({20000, 2})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoriaPorFormula)->Args({20000, 1})->Args({20000, 4})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
