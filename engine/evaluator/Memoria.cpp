@@ -38,12 +38,12 @@ bool FuncionPura(int fila) {
 }
 
 // Whether the plan may be remembered, gathering its variable nodes.
-bool Recordable(const NodoPlan& n, std::vector<const NodoPlan*>& lecturas) {
+bool Recordable(const NodoPlan& n, std::vector<Memoria::Lectura>& lecturas) {
     switch (n.clase) {
         case TipoNodo::Valor: break;
         case TipoNodo::Variable:
             if (n.usuario) return false;
-            lecturas.push_back(&n);
+            lecturas.push_back({&n, Valor(), false});
             break;
         case TipoNodo::Funcion:
             if (!FuncionPura(n.fila)) return false;
@@ -98,19 +98,20 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
             c.vistas = Compilado::kSinMemoria;
             return EvaluarNativo(*c.raiz, variables);
         }
+        m->lecturas.shrink_to_fit();
         c.memoria = std::move(m);
     }
     Memoria& m = *c.memoria;
     if (m.fallos >= kFallosParaOlvidar) return EvaluarNativo(*c.raiz, variables);
 
     const ValorHash& vars = variables.ComoHash();
-    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k]); };
+    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k].nodo); };
     const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
     if (m.llena && profundidad_ <= m.profundidad && m.sello == sello) {
         bool iguales = true;
         for (std::size_t k = 0; k < m.lecturas.size() && iguales; ++k) {
             const Valor* v = leer(k);
-            iguales = v ? (m.halladas[k] && Identicos(*v, m.valores[k])) : !m.halladas[k];
+            iguales = v ? (m.lecturas[k].hallada && Identicos(*v, m.lecturas[k].valor)) : !m.lecturas[k].hallada;
         }
         if (iguales) {
             m.fallos = 0;
@@ -125,13 +126,11 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     // An answer that wrote an error, or that callers could change in place,
     // is not kept.
     if (erroresEscritos_ != errores || !Escalar(r)) return r;
-    m.valores.resize(m.lecturas.size());
-    m.halladas.resize(m.lecturas.size());
     for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
         const Valor* v = leer(k);
         if (v && !Escalar(*v)) return r;
-        m.halladas[k] = v != nullptr;
-        m.valores[k] = v ? *v : Valor();
+        m.lecturas[k].hallada = v != nullptr;
+        m.lecturas[k].valor = v ? *v : Valor();
     }
     m.resultado = r;
     m.profundidad = profundidad_;

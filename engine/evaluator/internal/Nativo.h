@@ -122,9 +122,14 @@ const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
 // (a header's user variables at every detail record). A plan whose inputs
 // keep changing stops being remembered after a few misses.
 struct Memoria {
-    std::vector<const NodoPlan*> lecturas;  // its variable nodes
-    std::vector<Valor> valores;             // what each read last time
-    std::vector<bool> halladas;             // whether each name was found
+    // One per variable node: what it read last time, and whether the name
+    // was found (one array: most plans read one or two names).
+    struct Lectura {
+        const NodoPlan* nodo = nullptr;
+        Valor valor;
+        bool hallada = false;
+    };
+    std::vector<Lectura> lecturas;
     Valor resultado;
     bool llena = false;
     int fallos = 0;
