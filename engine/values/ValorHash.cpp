@@ -89,8 +89,16 @@ std::uint64_t HashTexto(std::string_view s) noexcept {
 ValorHash::~ValorHash() { detalle::LiberarValoresDeEntradas(entradas_); }
 
 std::uint64_t ValorHash::NuevaSerie() noexcept {
+    // Each thread takes numbers in blocks: threads making hashes side by side
+    // would otherwise fight over one counter's cache line at every hash.
+    constexpr std::uint64_t kBloque = 1024;
     static std::atomic<std::uint64_t> siguiente{1};
-    return siguiente.fetch_add(1, std::memory_order_relaxed);
+    thread_local std::uint64_t proximo = 0, fin = 0;
+    if (proximo == fin) {
+        proximo = siguiente.fetch_add(kBloque, std::memory_order_relaxed);
+        fin = proximo + kBloque;
+    }
+    return proximo++;
 }
 
 // The indexes hold positions only, so a copy can take them as they are.
