@@ -1,9 +1,12 @@
 // A run whose documents are laid out by several workers at once. Each worker
 // has its own evaluator, function library, context, connector and data
 // connections, takes the next master row, lays its document out into a
-// recording and hands it back; the calling thread writes the recordings to
-// the run's output strictly in document order, so the output and the summary
-// are those of a run on one thread. Documents number their pages from 1 each,
+// recording and hands it back. Whichever worker hands back the next document
+// to write writes it, and any that wait behind it, to the run's output, one
+// writer at a time and strictly in document order, so the output and the
+// summary are those of a run on one thread. (A writer thread of its own would
+// be one thread more than the cores the workers are sized for, woken at every
+// document.) Documents number their pages from 1 each,
 // so a document needs nothing from the one before it once MotivoSinReparto
 // has found no value that carries over.
 #include <algorithm>
@@ -134,12 +137,21 @@ private:
     std::vector<std::string> columnas_;
 
     std::mutex m_;
-    std::condition_variable hayHueco_, hayDocumento_;
+    std::condition_variable hayHueco_;
+    int esperando_ = 0;           // workers waiting for room in the window
     std::int64_t siguiente_ = 1;  // the next document to hand out
     std::int64_t escrito_ = 1;    // the next document to write
     std::int64_t ultimo_ = -1;    // documents in the run, once the master is exhausted
     bool parar_ = false;          // a document failed: hand out no more
+    bool escribiendo_ = false;    // a worker is writing finished documents
+    bool cerrado_ = false;        // a document ended the run: nothing more is written
     std::map<std::int64_t, DocumentoHecho> hechos_;
+
+    // Kept by the writing worker only (one at a time, under escribiendo_).
+    ResumenEjecucion resumen_;
+    std::map<std::string, std::size_t> indiceFallos_;
+    std::exception_ptr fallo_;
+    std::int64_t documentos_ = 0;
 
     std::mutex mProgreso_;
     std::vector<Progreso> progresos_;
@@ -148,7 +160,10 @@ private:
     // The next master row under the lock, or 0 when there is none (or the
     // run stops); a read that fails becomes document n's failure.
     std::int64_t Tomar(std::vector<Valor>& fila);
+    // Hands document n back, and writes whatever is next in order unless
+    // another worker is writing already.
     void Entregar(std::int64_t n, DocumentoHecho&& hecho);
+    void Parar();
     OpcionesEjecucion OpcionesTrabajador(std::size_t numero);
 };
 
@@ -175,31 +190,72 @@ OpcionesEjecucion Reparto::OpcionesTrabajador(std::size_t numero) {
 
 std::int64_t Reparto::Tomar(std::vector<Valor>& fila) {
     std::unique_lock<std::mutex> cierre(m_);
+    ++esperando_;
     hayHueco_.wait(cierre, [&] { return parar_ || ultimo_ >= 0 || siguiente_ - escrito_ < ventana_; });
+    --esperando_;
     if (parar_ || ultimo_ >= 0) return 0;
     const std::int64_t n = siguiente_++;
     try {
         if (maestro_->Siguiente(fila)) return n;
         ultimo_ = n - 1;
     } catch (...) {
+        // The read's failure is document n's, written after the ones before.
         DocumentoHecho hecho;
         hecho.fallo = std::current_exception();
-        hechos_[n] = std::move(hecho);
-        parar_ = true;
+        cierre.unlock();
+        Entregar(n, std::move(hecho));
+        return 0;
     }
     hayHueco_.notify_all();
-    hayDocumento_.notify_all();
     return 0;
 }
 
-void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
+void Reparto::Parar() {
     std::lock_guard<std::mutex> cierre(m_);
+    parar_ = true;
+    hayHueco_.notify_all();
+}
+
+void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
+    std::unique_lock<std::mutex> cierre(m_);
     if (hecho.fallo || hecho.critico) {
+        // No more documents are handed out; those already out still finish.
         parar_ = true;
         hayHueco_.notify_all();
     }
     hechos_[n] = std::move(hecho);
-    hayDocumento_.notify_all();
+    if (escribiendo_) return;  // the writer takes this one when it comes to it
+    escribiendo_ = true;
+    for (;;) {
+        auto it = hechos_.find(escrito_);
+        if (it == hechos_.end() || cerrado_) break;
+        DocumentoHecho siguiente = std::move(it->second);
+        hechos_.erase(it);
+        // Written outside the lock: the other workers go on meanwhile.
+        cierre.unlock();
+        try {
+            Reproducir(siguiente.eventos, p_.salida_);
+            siguiente.eventos.clear();
+            Sumar(resumen_, indiceFallos_, std::move(siguiente.resumen));
+            documentos_ = escrito_;
+            if (siguiente.fallo) fallo_ = siguiente.fallo;
+        } catch (...) {
+            fallo_ = std::current_exception();
+        }
+        const bool fin = fallo_ || siguiente.critico;
+        cierre.lock();
+        ++escrito_;
+        if (fin) {
+            // Later documents are not written: a run on one thread stops here.
+            cerrado_ = true;
+            parar_ = true;
+            hayHueco_.notify_all();
+            hechos_.clear();
+            break;
+        }
+        if (esperando_ > 0) hayHueco_.notify_all();
+    }
+    escribiendo_ = false;
 }
 
 void Reparto::Trabajador(std::size_t numero) {
@@ -248,51 +304,21 @@ ResumenEjecucion Reparto::Ejecutar() {
     columnas_ = maestro_->Columnas();
     p_.Drenar(true);
 
+    Sumar(resumen_, indiceFallos_, p_.TomarResumen());
     std::vector<std::thread> hilos;
     hilos.reserve(static_cast<std::size_t>(trabajadores_));
-    ResumenEjecucion resumen;
-    std::map<std::string, std::size_t> indiceFallos;
-    Sumar(resumen, indiceFallos, p_.TomarResumen());
-    std::exception_ptr fallo;
-    std::int64_t documentos = 0;
     try {
         for (int i = 0; i < trabajadores_; ++i) hilos.emplace_back(&Reparto::Trabajador, this, static_cast<std::size_t>(i));
-        for (;;) {
-            DocumentoHecho hecho;
-            {
-                std::unique_lock<std::mutex> cierre(m_);
-                hayDocumento_.wait(cierre, [&] { return hechos_.count(escrito_) || (ultimo_ >= 0 && escrito_ > ultimo_); });
-                auto it = hechos_.find(escrito_);
-                if (it == hechos_.end()) break;  // every document written
-                hecho = std::move(it->second);
-                hechos_.erase(it);
-            }
-            // Replayed outside the lock: the workers go on meanwhile.
-            Reproducir(hecho.eventos, p_.salida_);
-            hecho.eventos.clear();
-            Sumar(resumen, indiceFallos, std::move(hecho.resumen));
-            documentos = escrito_;
-            {
-                std::lock_guard<std::mutex> cierre(m_);
-                ++escrito_;
-            }
-            hayHueco_.notify_all();
-            if (hecho.fallo || hecho.critico) {
-                fallo = hecho.fallo;
-                break;
-            }
-        }
     } catch (...) {
-        fallo = std::current_exception();
+        // Threads that did start stop after the document in hand.
+        Parar();
+        for (auto& h : hilos) h.join();
+        throw;
     }
-    {
-        std::lock_guard<std::mutex> cierre(m_);
-        parar_ = true;
-    }
-    hayHueco_.notify_all();
     for (auto& h : hilos) h.join();
-    if (fallo) std::rethrow_exception(fallo);
-    resumen.documentos = documentos;
+    if (fallo_) std::rethrow_exception(fallo_);
+    ResumenEjecucion resumen = std::move(resumen_);
+    resumen.documentos = documentos_;
     p_.salida_.Fin();
     return resumen;
 }
