@@ -4,7 +4,6 @@
 #include <muParser.h>
 #include <malloc.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -86,7 +86,7 @@ constexpr int kFallosParaOlvidar = 3;
 Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
     // Under budgets every evaluation counts its steps, so none is skipped.
     if (vigilando_ || !oFuncFormulas || !variables.EsHash()) return EvaluarNativo(*c.raiz, variables);
-    // Made at the second evaluation: most texts are evaluated once.
+    // Made at the second native evaluation: many parts are evaluated once.
     if (!c.memoria) {
         if (c.vistas < 1) {
             ++c.vistas;

@@ -27,6 +27,11 @@ using TipoNodo = registros::Nodo;
 namespace prueba_interna {
 void UsarNativo(TEvaluadorFormulas& evaluador, bool si) {
     evaluador.usarNativo_ = si;
+    evaluador.diferirNativo_ = false;
+    evaluador.OlvidarCompilados();
+}
+void DiferirNativo(TEvaluadorFormulas& evaluador) {
+    evaluador.diferirNativo_ = true;
     evaluador.OlvidarCompilados();
 }
 }  // namespace prueba_interna
@@ -336,6 +341,10 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
         e.resuelto = true;
     }
     if (!e.destino) return Valor::Texto("");
+    // A part of a text evaluated again is made native at once: waiting for
+    // its own second evaluation would make a formula native one level of
+    // nesting per evaluation.
+    if (e.destino->plan == Compilado::Plan::Nuevo) e.destino->plan = Compilado::Plan::Visto;
     if (const Valor* hoja = LeerHoja(e, variables)) return *hoja;
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorExpresion(e.limpio);
@@ -385,17 +394,22 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
 
 Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables) {
     if (c.plan == Compilado::Plan::Nuevo) {
+        c.plan = Compilado::Plan::Visto;
         // A text's first evaluation, and everything below it, takes the
         // reference path: native forms pay off only for texts evaluated
         // again, and a long-lived evaluator fed ever new formulas would
-        // otherwise keep a native form for each.
-        c.plan = Compilado::Plan::Visto;
-        usarNativo_ = false;
-        struct Restaurar {
-            bool& usar;
-            ~Restaurar() { usar = true; }
-        } restaurar{usarNativo_};
-        return EvaluarPorReferencia(c.texto.ComoTexto(), variables);
+        // otherwise keep a native form for each. Not under budgets: the two
+        // paths count steps differently, and a formula must not pass a step
+        // budget on one evaluation and fail it on the next.
+        if (diferirNativo_ && !vigilando_) {
+            struct Restaurar {
+                bool& usar;
+                const bool antes;
+                ~Restaurar() { usar = antes; }
+            } restaurar{usarNativo_, usarNativo_};
+            usarNativo_ = false;
+            return EvaluarPorReferencia(c.texto.ComoTexto(), variables);
+        }
     }
     if (c.plan == Compilado::Plan::Visto) {
         Valor plan = PlanCompilado(c.texto.ComoTexto());

@@ -71,7 +71,10 @@ struct NodoPlan;
 struct SelloBiblioteca;
 }  // namespace nativo
 namespace prueba_interna {
+// Tests that ask for the native path get native forms from a text's first
+// evaluation on; DiferirNativo brings back the default (second evaluation).
 void UsarNativo(TEvaluadorFormulas& evaluador, bool si);
+void DiferirNativo(TEvaluadorFormulas& evaluador);
 }
 
 class TEvaluadorFormulas : public IEvaluador {
@@ -138,7 +141,8 @@ public:
         limiteCompilados_ = n;
         return *this;
     }
-    // How many formula texts have a native form now.
+    // How many formula texts the store holds: those evaluated more than once
+    // with their native forms, those met once with an entry only.
     std::size_t FormasCompiladas() const noexcept;
 
     // --- Evaluation entries ------------------------------------------------------
@@ -424,7 +428,11 @@ private:
 
     // === Native path (Nativo.cpp) ===========================================================
     friend void prueba_interna::UsarNativo(TEvaluadorFormulas& evaluador, bool si);
+    friend void prueba_interna::DiferirNativo(TEvaluadorFormulas& evaluador);
     bool usarNativo_ = true;
+    // A text met from outside is evaluated by the reference path the first
+    // time (see EvaluarCompilado).
+    bool diferirNativo_ = true;
     std::size_t limiteCompilados_ = 0;
     std::unique_ptr<nativo::Almacen> nativo_;
     // The store of native forms, made anew whenever the caches it was built

@@ -86,23 +86,34 @@ Ref<TEvaluadorFormulas> Nuevo(bool nativo) {
 }
 
 TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
+    // Native forms from the first evaluation, and, as by default, from the
+    // second one on (the first taking the reference path).
     auto nativo = Nuevo(true);
+    auto escalonado = Nuevo(true);
+    prueba_interna::DiferirNativo(*escalonado);
     auto referencia = Nuevo(false);
     const Valor vars = Variables();
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
         for (const char* f : kFormulas) {
             referencia->ResetLastError();
-            nativo->ResetLastError();
             const std::string esperado = Mostrar(referencia->EvaluarFormula(T(f), vars));
-            EXPECT_EQ(Mostrar(nativo->EvaluarFormula(T(f), vars)), esperado) << f << " (vuelta " << vuelta << ")";
-            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
-            EXPECT_EQ(nativo->hFormulaPlanCache->Tamano(), referencia->hFormulaPlanCache->Tamano()) << f;
-            EXPECT_EQ(nativo->hExecutablePlanCache->Tamano(), referencia->hExecutablePlanCache->Tamano()) << f;
-            EXPECT_EQ(nativo->CumpleCondicion(T(f), vars), referencia->CumpleCondicion(T(f), vars)) << f;
-            EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f;
+            const std::string errorValor = referencia->cLastError;
+            const bool cumple = referencia->CumpleCondicion(T(f), vars);
+            const std::string errorCondicion = referencia->cLastError;
+            for (TEvaluadorFormulas* ev : {nativo.get(), escalonado.get()}) {
+                const char* cual = ev == nativo.get() ? " nativo" : " escalonado";
+                ev->ResetLastError();
+                EXPECT_EQ(Mostrar(ev->EvaluarFormula(T(f), vars)), esperado) << f << cual << " (vuelta " << vuelta << ")";
+                EXPECT_EQ(ev->cLastError, errorValor) << f << cual;
+                EXPECT_EQ(ev->hFormulaPlanCache->Tamano(), referencia->hFormulaPlanCache->Tamano()) << f << cual;
+                EXPECT_EQ(ev->hExecutablePlanCache->Tamano(), referencia->hExecutablePlanCache->Tamano()) << f << cual;
+                EXPECT_EQ(ev->CumpleCondicion(T(f), vars), cumple) << f << cual;
+                EXPECT_EQ(ev->cLastError, errorCondicion) << f << cual;
+            }
         }
         // Later rounds see cleared user variables, as after a page change.
         nativo->ClearResolvedVariableCache();
+        escalonado->ClearResolvedVariableCache();
         referencia->ClearResolvedVariableCache();
     }
     // Plans handed out and evaluated one by one answer the same as well.
@@ -125,6 +136,22 @@ TEST(Nativo, DaLoMismoQueLaViaDeReferencia) {
             EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f << " " << parte;
         }
     }
+}
+
+// By default a formula met once keeps no native form, and one evaluated a
+// second time is made native whole, however deep its parts go.
+TEST(Nativo, LaSegundaEvaluacionHaceNativaLaFormulaEntera) {
+    auto nativo = Nuevo(true);
+    auto escalonado = Nuevo(true);
+    prueba_interna::DiferirNativo(*escalonado);
+    const Valor vars = Variables();
+    const Valor f = T("1 - (2 - (3 - (4 - (5 - TOTAL))))");
+    const std::string esperado = Mostrar(nativo->Evaluar(f, vars));
+    EXPECT_EQ(Mostrar(escalonado->Evaluar(f, vars)), esperado);
+    EXPECT_EQ(escalonado->FormasCompiladas(), 1u);  // its entry only
+    EXPECT_EQ(Mostrar(escalonado->Evaluar(f, vars)), esperado);
+    EXPECT_EQ(escalonado->FormasCompiladas(), nativo->FormasCompiladas());
+    EXPECT_GT(nativo->FormasCompiladas(), 5u);
 }
 
 // A function switched off in the library is named in its error as the call

@@ -74,6 +74,27 @@ TEST(Presupuestos, CadaLimiteDaSuErrorYLaSiguienteFormulaSigue) {
     }
 }
 
+// A step budget near what a formula needs: an evaluator left as it comes
+// answers the same at every evaluation, as one native from the start does.
+TEST(Presupuestos, LosPasosNoCambianDeUnaEvaluacionAOtra) {
+    const char* formulas[] = {"NOT (1 - 1 == 0) .OR. 2 - 2 == 0", "1 - (2 - (3 - 4))", "IIF(1 * 2 > 1, 3 - 1, 0) + 1",
+                              "Upper('a') + Str(2 * 3)"};
+    for (const char* f : formulas) {
+        for (std::int64_t limite = 4; limite <= 20; ++limite) {
+            SCOPED_TRACE(std::string(f) + " " + std::to_string(limite));
+            const Valor opciones = Hash({{"nLimitePasos", N(limite)}});
+            auto nativo = Evaluador(opciones);
+            auto porDefecto = Crear<TEvaluadorFormulas>(opciones);
+            porDefecto->Create();
+            const std::string esperado = Mostrar(nativo->Evaluar(T(f), Valor()));
+            for (int vez = 0; vez < 5; ++vez) {
+                EXPECT_EQ(Mostrar(nativo->Evaluar(T(f), Valor())), esperado) << vez;
+                EXPECT_EQ(Mostrar(porDefecto->Evaluar(T(f), Valor())), esperado) << vez;
+            }
+        }
+    }
+}
+
 TEST(Presupuestos, OpcionesQueNoSonUnLimite) {
     const Valor malos[] = {T("10"), N(0), N(-5), L(true), Hash({})};
     for (const Valor& v : malos) {
