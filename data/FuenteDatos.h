@@ -64,6 +64,12 @@ public:
     // "sqlite factura.db", "postgresql host=... dbname=..." (never a
     // password), for messages.
     virtual const std::string& Descripcion() const noexcept = 0;
+    // From now until the source is closed, every query reads one state of
+    // the data, whatever is written meanwhile: a report run asks for it so
+    // that all its documents agree. Databases hold one read-only transaction
+    // for it (so a query no longer starts and ends one of its own); a source
+    // that cannot hold a snapshot goes on as before. Files need nothing.
+    virtual void UnaInstantanea() {}
 };
 
 // Declared kind of a column of a file source; Auto reads numbers that are

@@ -108,6 +108,9 @@ struct Conexion {
     // Bumped whenever a transaction ends: a cursor of an earlier one is gone.
     std::uint64_t generacion = 0;
     int abiertos = 0;  // cursors of the current transaction
+    // The transaction outlives its cursors (UnaInstantanea): one snapshot
+    // for every query of the source.
+    bool mantener = false;
     std::unordered_map<std::string, std::vector<std::shared_ptr<Ranura>>> ranuras;
     std::size_t nRanuras = 0;
     std::uint64_t contador = 0;
@@ -277,11 +280,11 @@ struct Conexion {
     }
 
     // The cursor is closed; the last one of the transaction ends it instead,
-    // which closes the cursor too.
+    // which closes the cursor too, unless the transaction is kept.
     void Cerrar(Ranura& ranura, std::uint64_t suya) noexcept {
         if (suya != generacion) return;
         ranura.libre = true;
-        if (--abiertos > 0) {
+        if (--abiertos > 0 || mantener) {
             Resultado r(PQexec(pg, ("CLOSE " + ranura.nombre).c_str()));
             if (!r.Es(PGRES_COMMAND_OK)) Deshacer();
             return;
@@ -385,6 +388,8 @@ public:
     }
 
     const std::string& Descripcion() const noexcept override { return c_->descripcion; }
+    // The transaction begins with the next query, as any does, and then stays.
+    void UnaInstantanea() override { c_->mantener = true; }
 
 private:
     std::shared_ptr<Conexion> c_;

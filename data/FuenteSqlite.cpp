@@ -317,6 +317,17 @@ public:
 
     const std::string& Descripcion() const noexcept override { return c_->descripcion; }
 
+    void UnaInstantanea() override {
+        // A read transaction begins with its first read, and holds that
+        // state until it ends; closing the connection ends it. Should the
+        // file be locked by a writer, queries go on as before.
+        if (!sqlite3_get_autocommit(c_->db)) return;
+        if (sqlite3_exec(c_->db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK &&
+            !sqlite3_get_autocommit(c_->db)) {
+            sqlite3_exec(c_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
 private:
     std::shared_ptr<Conexion> c_;
 };

@@ -422,12 +422,20 @@ void Ejecucion::InformarProgreso() {
     if (opc_.progreso) opc_.progreso(progreso_);
 }
 
+void Ejecucion::AbrirFuentes() {
+    for (const auto& [nombre, config] : def_.fuentes) {
+        auto& f = fuentes_[nombre];
+        f = datos::AbrirFuente(config);
+        f->UnaInstantanea();
+    }
+}
+
 ResumenEjecucion Ejecucion::Ejecutar() {
     if (contexto_->HasErrorCriticoComposicion()) {
         resumen_.errorCritico = contexto_->GetErrorCriticoComposicion();
         return resumen_;
     }
-    for (const auto& [nombre, config] : def_.fuentes) fuentes_[nombre] = datos::AbrirFuente(config);
+    AbrirFuentes();
     try {
         if (def_.maestro) {
             auto cursor = Abrir(*def_.maestro, "master");

@@ -271,7 +271,7 @@ void Reparto::Trabajador(std::size_t numero) {
             if (!e) {
                 // Set up on the worker's own thread, with its own connections.
                 e = std::make_unique<Ejecucion>(p_.def_, opciones, grabadora);
-                for (const auto& [nombre, config] : p_.def_.fuentes) e->fuentes_[nombre] = datos::AbrirFuente(config);
+                e->AbrirFuentes();
                 posiciones = e->conector_->DeclararColumnas(p_.def_.maestro->alias, columnas_);
             }
             e->conector_->PonerFila(posiciones, fila);
@@ -297,7 +297,7 @@ void Reparto::Trabajador(std::size_t numero) {
 
 ResumenEjecucion Reparto::Ejecutar() {
     if (p_.contexto_->HasErrorCriticoComposicion()) return p_.Ejecutar();
-    for (const auto& [nombre, config] : p_.def_.fuentes) p_.fuentes_[nombre] = datos::AbrirFuente(config);
+    p_.AbrirFuentes();
     // The master query and its parameters are read once, here, as a run on
     // one thread reads them.
     maestro_ = p_.Abrir(*p_.def_.maestro, "master");

@@ -68,6 +68,9 @@ private:
     Ref<TBarcodeUtil> barcode_;
     Valor opciones_;
     std::map<std::string, std::unique_ptr<datos::FuenteDatos>> fuentes_;
+    // Opens the definition's sources for this run, each reading one
+    // snapshot of its data for the whole run.
+    void AbrirFuentes();
 
     BandaCompilada cabInforme_, pieInforme_, cabPagina_, piePagina_, detalle_;
     std::vector<BandaCompilada> cabGrupo_, pieGrupo_;

@@ -173,6 +173,27 @@ TEST_F(Postgres, EachRunSeesTheDataOfItsTimeOnceItsCursorsAreClosed) {
     EXPECT_NE(e.Descripcion().find("read-only transaction"), std::string::npos) << e.Descripcion();
 }
 
+// Asked for one snapshot, a source keeps its transaction when its cursors
+// close: every later query reads the data as it was, and still only reads;
+// a failed query ends that transaction, and the next one starts afresh.
+TEST_F(Postgres, OneSnapshotOutlivesTheCursors) {
+    Sql("DROP TABLE IF EXISTS cuenta2; CREATE TABLE cuenta2 (n int); INSERT INTO cuenta2 VALUES (1);"
+        "CREATE SEQUENCE IF NOT EXISTS serie2;");
+    auto fija = Abrir();
+    fija->UnaInstantanea();
+    auto viva = Abrir();
+    const Consulta c{.nombre = "cuenta", .sql = "SELECT count(*) FROM cuenta2"};
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:1/i"});
+    Sql("INSERT INTO cuenta2 VALUES (2);");
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:1/i"});
+    EXPECT_EQ(Filas(*viva, c), std::vector<std::string>{"N:2/i"});
+    const auto e = Error([&] { fija->Abrir({.nombre = "w", .sql = "SELECT nextval('serie2')"}); });
+    EXPECT_NE(e.Descripcion().find("read-only transaction"), std::string::npos) << e.Descripcion();
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:2/i"});
+    Sql("INSERT INTO cuenta2 VALUES (3);");
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:2/i"});
+}
+
 TEST_F(Postgres, FaultsNameTheQueryAndQuoteTheServer) {
     Sql("DROP TABLE IF EXISTS t; CREATE TABLE t (a int); INSERT INTO t VALUES (1), (0);");
     auto fuente = Abrir();

@@ -187,6 +187,28 @@ TEST_F(Sqlite, MasterStaysOpenWhileOneDetailStatementRunsPerRow) {
     EXPECT_EQ(Filas(*ca), (std::vector<std::string>{"N:20.00/2", "N:40.00/2", "N:60.00/2"}));
 }
 
+// A source asked for one snapshot reads the data as it was then, query after
+// query, while a writer goes on; a plain source sees each write.
+TEST_F(Sqlite, OneSnapshotHoldsWhileAWriterGoesOn) {
+    Crear("PRAGMA journal_mode=WAL; CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);");
+    auto fija = Abrir();
+    fija->UnaInstantanea();
+    fija->UnaInstantanea();  // asked again: the same snapshot
+    auto viva = Abrir();
+    const Consulta cuenta{.nombre = "count", .sql = "SELECT count(*) FROM t"};
+    EXPECT_EQ(Filas(*fija, cuenta), std::vector<std::string>{"N:1/i"});
+    for (int k = 2; k <= 3; ++k) {
+        Crear("INSERT INTO t VALUES (" + std::to_string(k) + ");");
+        EXPECT_EQ(Filas(*fija, cuenta), std::vector<std::string>{"N:1/i"}) << k;
+        EXPECT_EQ(Filas(*viva, cuenta), std::vector<std::string>{"N:" + std::to_string(k) + "/i"}) << k;
+    }
+    // Closed, it lets go: a new source sees every row.
+    fija.reset();
+    auto nueva = Abrir();
+    nueva->UnaInstantanea();
+    EXPECT_EQ(Filas(*nueva, cuenta), std::vector<std::string>{"N:3/i"});
+}
+
 TEST_F(Sqlite, ColumnsComeWithoutRunningTheQuery) {
     Crear("CREATE TABLE t (a INTEGER, \"b c\" TEXT); INSERT INTO t VALUES (1, 'x');");
     auto fuente = Abrir();
