@@ -137,13 +137,15 @@ std::string PrepararPostgres(std::int64_t facturas, std::string& error) {
     return DefinicionPostgres(sqlite, conexion);
 }
 
-void Medir(benchmark::State& state, const std::string& fichero) {
+void Medir(benchmark::State& state, const std::string& fichero, int trabajadores = 1) {
     const ovrin::informe::Definicion d = ovrin::informe::LeerDefinicion(fichero);
     std::ofstream nulo("/dev/null");
     std::int64_t lineas = 0;
     for (auto _ : state) {
         auto salida = ovrin::informe::CrearSalidaJsonl(nulo);
-        const auto r = ovrin::informe::EjecutarInforme(d, {}, *salida);
+        ovrin::informe::OpcionesEjecucion opciones;
+        opciones.trabajadores = trabajadores;
+        const auto r = ovrin::informe::EjecutarInforme(d, opciones, *salida);
         if (!r.fallos.empty() || !r.errorCritico.empty()) {
             state.SkipWithError("the report gave errors");
             return;
@@ -167,6 +169,17 @@ void BM_InformeFactura(benchmark::State& state) {
     Medir(state, fichero);
 }
 BENCHMARK(BM_InformeFactura)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same run laid out by two workers, one per core (ovrin run --jobs 2).
+void BM_InformeFacturaDosTrabajadores(benchmark::State& state) {
+    const std::string fichero = Preparar(state.range(0));
+    if (fichero.empty()) {
+        state.SkipWithError("the example database could not be generated");
+        return;
+    }
+    Medir(state, fichero, 2);
+}
+BENCHMARK(BM_InformeFacturaDosTrabajadores)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_InformeFacturaPostgres(benchmark::State& state) {
     std::string error;

@@ -223,7 +223,8 @@ private:
             barcode = c.barcode;
             literal = c.formula.empty();
             texto = literal ? c.texto : std::string();
-            json.assign(conComa ? "," : "");
+            json.clear();
+            if (conComa) json += ',';
             EscribirTextoJson(nombre, json);
             json += ':';
             if (!barcode.empty()) {
