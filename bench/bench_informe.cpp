@@ -192,6 +192,23 @@ void BM_InformeFacturaPostgres(benchmark::State& state) {
 }
 BENCHMARK(BM_InformeFacturaPostgres)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void BM_InformeFacturaPostgresDosTrabajadores(benchmark::State& state) {
+    std::string error;
+    const std::string fichero = PrepararPostgres(state.range(0), error);
+    if (fichero.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Medir(state, fichero, 2);
+}
+BENCHMARK(BM_InformeFacturaPostgresDosTrabajadores)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
