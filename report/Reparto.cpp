@@ -36,7 +36,12 @@ struct Evento {
 // failure stops the run after it, as it would have stopped a run on one
 // thread.
 struct DocumentoHecho {
+    // The first `usados` events are this document's: the list goes back to
+    // the worker that made it, which writes over the old events next time,
+    // reusing their room (and freeing their values on its own thread).
     std::vector<Evento> eventos;
+    std::size_t usados = 0;
+    std::size_t trabajador = 0;
     ResumenEjecucion resumen;
     std::exception_ptr fallo;
     bool critico = false;  // resumen.errorCritico is set
@@ -54,7 +59,7 @@ Valor Congelado(const Valor& v) {
 class Grabadora final : public Salida {
 public:
     Grabadora(bool texto, bool simbolos) : texto_(texto), simbolos_(simbolos) {}
-    void Destino(std::vector<Evento>* eventos) { eventos_ = eventos; }
+    void Destino(DocumentoHecho* hecho) { hecho_ = hecho; }
 
     void InicioDocumento(std::int64_t d) override { Anotar(Evento::Tipo::InicioDocumento).documento = d; }
     void InicioPagina(std::int64_t d, std::int64_t p, std::int64_t t) override {
@@ -76,17 +81,21 @@ public:
 private:
     const bool texto_;
     const bool simbolos_;
-    std::vector<Evento>* eventos_ = nullptr;
+    DocumentoHecho* hecho_ = nullptr;
 
+    // Each kind of event sets the fields it uses; a reused one keeps others.
     Evento& Anotar(Evento::Tipo t) {
-        Evento& e = eventos_->emplace_back();
+        std::vector<Evento>& v = hecho_->eventos;
+        if (hecho_->usados == v.size()) v.emplace_back();
+        Evento& e = v[hecho_->usados++];
         e.tipo = t;
         return e;
     }
 };
 
-void Reproducir(const std::vector<Evento>& eventos, Salida& s) {
-    for (const Evento& e : eventos) {
+void Reproducir(const DocumentoHecho& hecho, Salida& s) {
+    for (std::size_t k = 0; k < hecho.usados; ++k) {
+        const Evento& e = hecho.eventos[k];
         switch (e.tipo) {
             case Evento::Tipo::InicioDocumento: s.InicioDocumento(e.documento); break;
             case Evento::Tipo::InicioPagina: s.InicioPagina(e.documento, e.pagina, e.total); break;
@@ -124,7 +133,8 @@ public:
         : p_(principal), trabajadores_(trabajadores),
           // Finished documents wait for the writer; a bounded window keeps
           // memory flat however many documents the run has.
-          ventana_(2 * static_cast<std::int64_t>(trabajadores)), progresos_(static_cast<std::size_t>(trabajadores)) {}
+          ventana_(2 * static_cast<std::int64_t>(trabajadores)), devueltos_(static_cast<std::size_t>(trabajadores)),
+          progresos_(static_cast<std::size_t>(trabajadores)) {}
 
     ResumenEjecucion Ejecutar();
 
@@ -146,6 +156,8 @@ private:
     bool escribiendo_ = false;    // a worker is writing finished documents
     bool cerrado_ = false;        // a document ended the run: nothing more is written
     std::map<std::int64_t, DocumentoHecho> hechos_;
+    // Written documents' event lists, back to the worker that made them.
+    std::vector<std::vector<std::vector<Evento>>> devueltos_;
 
     // Kept by the writing worker only (one at a time, under escribiendo_).
     ResumenEjecucion resumen_;
@@ -158,8 +170,9 @@ private:
 
     void Trabajador(std::size_t numero);
     // The next master row under the lock, or 0 when there is none (or the
-    // run stops); a read that fails becomes document n's failure.
-    std::int64_t Tomar(std::vector<Valor>& fila);
+    // run stops); a read that fails becomes document n's failure. Hands the
+    // worker an event list of its own back when one has been written.
+    std::int64_t Tomar(std::vector<Valor>& fila, std::size_t numero, std::vector<Evento>& eventos);
     // Hands document n back, and writes whatever is next in order unless
     // another worker is writing already.
     void Entregar(std::int64_t n, DocumentoHecho&& hecho);
@@ -188,11 +201,15 @@ OpcionesEjecucion Reparto::OpcionesTrabajador(std::size_t numero) {
     return o;
 }
 
-std::int64_t Reparto::Tomar(std::vector<Valor>& fila) {
+std::int64_t Reparto::Tomar(std::vector<Valor>& fila, std::size_t numero, std::vector<Evento>& eventos) {
     std::unique_lock<std::mutex> cierre(m_);
     ++esperando_;
     hayHueco_.wait(cierre, [&] { return parar_ || ultimo_ >= 0 || siguiente_ - escrito_ < ventana_; });
     --esperando_;
+    if (auto& mias = devueltos_[numero]; !mias.empty() && eventos.empty()) {
+        eventos = std::move(mias.back());
+        mias.pop_back();
+    }
     if (parar_ || ultimo_ >= 0) return 0;
     const std::int64_t n = siguiente_++;
     try {
@@ -201,6 +218,7 @@ std::int64_t Reparto::Tomar(std::vector<Valor>& fila) {
     } catch (...) {
         // The read's failure is document n's, written after the ones before.
         DocumentoHecho hecho;
+        hecho.trabajador = numero;
         hecho.fallo = std::current_exception();
         cierre.unlock();
         Entregar(n, std::move(hecho));
@@ -234,8 +252,7 @@ void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
         // Written outside the lock: the other workers go on meanwhile.
         cierre.unlock();
         try {
-            Reproducir(siguiente.eventos, p_.salida_);
-            siguiente.eventos.clear();
+            Reproducir(siguiente, p_.salida_);
             Sumar(resumen_, indiceFallos_, std::move(siguiente.resumen));
             documentos_ = escrito_;
             if (siguiente.fallo) fallo_ = siguiente.fallo;
@@ -245,6 +262,7 @@ void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
         const bool fin = fallo_ || siguiente.critico;
         cierre.lock();
         ++escrito_;
+        devueltos_[siguiente.trabajador].push_back(std::move(siguiente.eventos));
         if (fin) {
             // Later documents are not written: a run on one thread stops here.
             cerrado_ = true;
@@ -264,9 +282,13 @@ void Reparto::Trabajador(std::size_t numero) {
     std::unique_ptr<Ejecucion> e;
     std::vector<std::size_t> posiciones;
     std::vector<Valor> fila;
-    while (const std::int64_t n = Tomar(fila)) {
+    std::vector<Evento> eventos;
+    while (const std::int64_t n = Tomar(fila, numero, eventos)) {
         DocumentoHecho hecho;
-        grabadora.Destino(&hecho.eventos);
+        hecho.trabajador = numero;
+        hecho.eventos = std::move(eventos);
+        eventos.clear();
+        grabadora.Destino(&hecho);
         try {
             if (!e) {
                 // Set up on the worker's own thread, with its own connections.
