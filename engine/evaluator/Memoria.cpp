@@ -84,8 +84,12 @@ constexpr int kFallosParaOlvidar = 3;
 }  // namespace
 
 Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
-    // Under budgets every evaluation counts its steps, so none is skipped.
-    if (vigilando_ || !oFuncFormulas || !variables.EsHash()) return EvaluarNativo(*c.raiz, variables);
+    // Under budgets an answer given again takes the steps its evaluation
+    // took, so that the same budget passes or fails at the same point; one
+    // whose evaluation passed a budget is not kept, and none is given again
+    // once a budget is passed.
+    if (!oFuncFormulas || !variables.EsHash() || (vigilando_ && presupuesto_.Excedido()))
+        return EvaluarNativo(*c.raiz, variables);
     // Made at the second native evaluation: many parts are evaluated once.
     if (!c.memoria) {
         if (c.vistas < 1) {
@@ -115,17 +119,20 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
         }
         if (iguales) {
             m.fallos = 0;
+            if (vigilando_) presupuesto_.Cargar(m.pasos);
             return m.resultado;
         }
     }
 
     const std::uint64_t errores = erroresEscritos_;
+    const std::uint64_t antes = vigilando_ ? presupuesto_.Dados() : 0;
     Valor r = EvaluarNativo(*c.raiz, variables);
     ++m.fallos;
     m.llena = false;
     // An answer that wrote an error, or that callers could change in place,
     // is not kept.
-    if (erroresEscritos_ != errores || !Escalar(r)) return r;
+    if (erroresEscritos_ != errores || !Escalar(r) || (vigilando_ && presupuesto_.Excedido())) return r;
+    m.pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
     for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
         const Valor* v = leer(k);
         if (v && !Escalar(*v)) return r;
@@ -141,14 +148,16 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
 
 nativo::SelloBiblioteca TEvaluadorFormulas::SelloDeBiblioteca() const {
     const auto& mascaras = oFuncFormulas->hTransformPlanCache;
-    return {oFuncFormulas.get(), oFuncFormulas->Apagadas(), mascaras ? mascaras->SelloActual() : ValorHash::Sello{}};
+    return {oFuncFormulas.get(), oFuncFormulas->Apagadas(), mascaras ? mascaras->SelloActual() : ValorHash::Sello{},
+            vigilando_ ? presupuestosLeidos_ : 0};
 }
 
 Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& variables) {
     auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
     auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo); };
-    // Under budgets every call counts, so none is skipped.
-    if (n.vistas == NodoPlan::kSinRecuerdo || vigilando_ || !oFuncFormulas) return llamar();
+    // A call takes no steps of its own; under budgets its answer is kept
+    // only when the call passed none (see EvaluarPlanRecordado).
+    if (n.vistas == NodoPlan::kSinRecuerdo || !oFuncFormulas || (vigilando_ && presupuesto_.Excedido())) return llamar();
     // Made at the second call: most calls are made once.
     if (!n.recuerdo) {
         if (!FuncionPura(n.fila)) {
@@ -166,7 +175,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
     const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.lleno && m.sello == sello) {
+    if (m.lleno && m.sello == sello && !(vigilando_ && presupuesto_.Excedido())) {
         bool iguales = true;
         for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
         if (iguales) {
@@ -181,7 +190,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     m.lleno = false;
     // An answer that wrote an error, or that callers could change in place,
     // is not kept; nor are arguments that are containers.
-    if (erroresEscritos_ != errores || !Escalar(r)) return r;
+    if (erroresEscritos_ != errores || !Escalar(r) || (vigilando_ && presupuesto_.Excedido())) return r;
     for (std::size_t k = 0; k < cuantos; ++k)
         if (!Escalar(argumentos[k])) return r;
     const auto vista = argumentos.Vista();

@@ -64,6 +64,7 @@ void TEvaluadorFormulas::LeerOpcionesMotor() {
                   std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, kPlazoMaximoMs)));
     }
     presupuesto_ = std::move(p);
+    ++presupuestosLeidos_;
     limitado_ = presupuesto_.Activo();
     PasarPoliticaFicheros();
 }

@@ -287,6 +287,9 @@ private:
     // `vigilando_` while an evaluation under them runs. Without budgets the
     // hot paths test one flag and nothing else.
     PresupuestoEvaluacion presupuesto_;
+    // Changes whenever the budgets are read again: a remembered answer made
+    // under budgets holds only for the budgets it was made under.
+    std::uint64_t presupuestosLeidos_ = 0;
     bool limitado_ = false;
     bool vigilando_ = false;
     // Reads the budgets and the file policy from the options and hands the

@@ -69,6 +69,16 @@ struct PresupuestoEvaluacion {
 
     // One more step; true when this evaluation is past a budget.
     bool Paso() { return --hastaRevision == 0 && Revisar(); }
+    // The steps this evaluation has taken so far.
+    std::uint64_t Dados() const noexcept { return pasosDados + (tramo - hastaRevision); }
+    // `n` steps, one after another, as the evaluation they stand for would
+    // have taken them (the clock read at the same steps); true when past a
+    // budget.
+    bool Cargar(std::uint64_t n) {
+        for (std::uint64_t k = 0; k < n; ++k)
+            if (Paso()) return true;
+        return Excedido();
+    }
 
     // The end of a stretch: the step limit and, when due, the clock.
     bool Revisar() {

@@ -95,6 +95,43 @@ TEST(Presupuestos, LosPasosNoCambianDeUnaEvaluacionAOtra) {
     }
 }
 
+// Under budgets an answer given again from memory takes the steps its
+// evaluation took, and holds only for the budgets it was made under: every
+// answer and error is that of an evaluation made afresh.
+TEST(Presupuestos, LoRecordadoCuentaSusPasosYSusLimites) {
+    const Valor vars = Hash({{"N", T("ana")}, {"A", N(5)}, {"B", N(7)}});
+    const char* formulas[] = {"Upper(N) + '-' + Str(A)", "IIF(A > 1, Upper(N), Str(B))",
+                              "N + Str(A) + Str(B) + Upper(N)", "A > 2 .AND. Upper(N) == 'ANA'"};
+    for (const char* f : formulas) {
+        // The same text as a part of a formula without a plan (the "*"),
+        // reached after steps of its own.
+        const std::string dentro = "IIF(A * 1 > 0, " + std::string(f) + ", '')";
+        for (std::int64_t limite = 2; limite <= 40; ++limite) {
+            SCOPED_TRACE(std::string(f) + " " + std::to_string(limite));
+            const Valor opciones = Hash({{"nLimitePasos", N(limite)}});
+            auto ev = Crear<TEvaluadorFormulas>(opciones);
+            ev->Create();
+            for (int vez = 0; vez < 8; ++vez) {
+                const std::string formula = vez < 4 ? f : dentro;
+                auto fresco = Evaluador(opciones);
+                const std::string esperado = Mostrar(fresco->Evaluar(T(formula), vars));
+                EXPECT_EQ(Mostrar(ev->Evaluar(T(formula), vars)), esperado) << vez;
+                EXPECT_EQ(ev->cLastError, fresco->cLastError) << vez;
+                EXPECT_EQ(ev->CumpleCondicion(T(formula), vars), fresco->CumpleCondicion(T(formula), vars)) << vez;
+            }
+        }
+    }
+    // A text budget made smaller after answers were remembered under a larger one.
+    auto ev = Crear<TEvaluadorFormulas>(Hash({{"nLimiteTexto", N(100)}}));
+    ev->Create();
+    const Valor largo = Hash({{"N", T("abcdefghijkl")}});
+    for (int vez = 0; vez < 4; ++vez) EXPECT_EQ(Mostrar(ev->Evaluar(T("Upper(N)"), largo)), "C:ABCDEFGHIJKL");
+    ev->SetOpciones(Hash({{"nLimiteTexto", N(8)}}));
+    EXPECT_EQ(Mostrar(ev->Evaluar(T("Upper(N)"), largo)), "C:" + Error("texto de mas de 8 bytes"));
+    ev->SetOpciones(Valor());
+    EXPECT_EQ(Mostrar(ev->Evaluar(T("Upper(N)"), largo)), "C:ABCDEFGHIJKL");
+}
+
 TEST(Presupuestos, OpcionesQueNoSonUnLimite) {
     const Valor malos[] = {T("10"), N(0), N(-5), L(true), Hash({})};
     for (const Valor& v : malos) {

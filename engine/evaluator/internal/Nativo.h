@@ -40,6 +40,7 @@ struct SelloBiblioteca {
     const void* biblioteca = nullptr;
     std::uint64_t apagadas = 0;
     ValorHash::Sello mascaras{};
+    std::uint64_t presupuestos = 0;  // the budgets read, under budgets; 0 without
     bool operator==(const SelloBiblioteca&) const = default;
 };
 
@@ -134,6 +135,7 @@ struct Memoria {
     bool llena = false;
     int fallos = 0;
     int profundidad = 0;     // the nesting level it was evaluated at
+    std::uint64_t pasos = 0;  // under budgets: the steps its evaluation took
     SelloBiblioteca sello;
 };
 
