@@ -160,54 +160,28 @@ void Medir(benchmark::State& state, const std::string& fichero, int trabajadores
                                                      benchmark::Counter::kIsRate);
     state.counters["rss_max_MiB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;
 }
-void BM_InformeFactura(benchmark::State& state) {
-    const std::string fichero = Preparar(state.range(0));
-    if (fichero.empty()) {
-        state.SkipWithError("the example database could not be generated");
-        return;
-    }
-    Medir(state, fichero);
-}
-BENCHMARK(BM_InformeFactura)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The same run laid out by two workers, one per core (ovrin run --jobs 2).
-void BM_InformeFacturaDosTrabajadores(benchmark::State& state) {
-    const std::string fichero = Preparar(state.range(0));
-    if (fichero.empty()) {
-        state.SkipWithError("the example database could not be generated");
-        return;
-    }
-    Medir(state, fichero, 2);
-}
-BENCHMARK(BM_InformeFacturaDosTrabajadores)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_InformeFacturaPostgres(benchmark::State& state) {
-    std::string error;
-    const std::string fichero = PrepararPostgres(state.range(0), error);
+// The invoices from SQLite or from PostgreSQL, by one worker or by two, one
+// per core (ovrin run --jobs 2).
+void Informe(benchmark::State& state, bool postgres, int trabajadores) {
+    std::string error = "the example database could not be generated";
+    const std::string fichero = postgres ? PrepararPostgres(state.range(0), error) : Preparar(state.range(0));
     if (fichero.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Medir(state, fichero);
+    Medir(state, fichero, trabajadores);
 }
-BENCHMARK(BM_InformeFacturaPostgres)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_InformeFacturaPostgresDosTrabajadores(benchmark::State& state) {
-    std::string error;
-    const std::string fichero = PrepararPostgres(state.range(0), error);
-    if (fichero.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Medir(state, fichero, 2);
+void BM_InformeFactura(benchmark::State& state) { Informe(state, false, 1); }
+void BM_InformeFacturaDosTrabajadores(benchmark::State& state) { Informe(state, false, 2); }
+void BM_InformeFacturaPostgres(benchmark::State& state) { Informe(state, true, 1); }
+void BM_InformeFacturaPostgresDosTrabajadores(benchmark::State& state) { Informe(state, true, 2); }
+void Tamanos(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
-BENCHMARK(BM_InformeFacturaPostgresDosTrabajadores)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_InformeFactura)->Apply(Tamanos);
+BENCHMARK(BM_InformeFacturaDosTrabajadores)->Apply(Tamanos);
+BENCHMARK(BM_InformeFacturaPostgres)->Apply(Tamanos);
+BENCHMARK(BM_InformeFacturaPostgresDosTrabajadores)->Apply(Tamanos);
 
 }  // namespace
 
