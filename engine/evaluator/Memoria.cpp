@@ -84,10 +84,12 @@ constexpr int kFallosParaOlvidar = 3;
 }  // namespace
 
 Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
-    // Under budgets an answer given again takes the steps its evaluation
-    // took, so that the same budget passes or fails at the same point; one
-    // whose evaluation passed a budget is not kept, and none is given again
-    // once a budget is passed.
+    // Under budgets an answer is given again only when the steps its
+    // evaluation took fit before the budgets are next looked at: it takes
+    // them, and no budget can pass among them. Otherwise the plan is
+    // evaluated, so that a budget passes at the very step, and with the very
+    // values in between, that it would have. An answer whose evaluation
+    // passed a budget is not kept, and none is given again once one is passed.
     if (!oFuncFormulas || !variables.EsHash() || (vigilando_ && presupuesto_.Excedido()))
         return EvaluarNativo(*c.raiz, variables);
     // Made at the second native evaluation: many parts are evaluated once.
@@ -117,9 +119,8 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
             const Valor* v = leer(k);
             iguales = v ? (m.lecturas[k].hallada && Identicos(*v, m.lecturas[k].valor)) : !m.lecturas[k].hallada;
         }
-        if (iguales) {
+        if (iguales && (!vigilando_ || presupuesto_.PasosSinRevision(m.pasos))) {
             m.fallos = 0;
-            if (vigilando_) presupuesto_.Cargar(m.pasos);
             return m.resultado;
         }
     }

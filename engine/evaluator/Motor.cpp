@@ -394,6 +394,10 @@ bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& va
     const Valor previo = *anterior;
     const Valor ahora = EvaluarVista(formula, variables);
     const Valor antes = EvaluarVista(formula, ovrin::HashMergeVariables(variables, previo));
+    // Past a budget one key may be the budget's error text and the other a
+    // number: the formula answers the budget error, so there is nothing to
+    // compare (nor an argument error to raise).
+    if (vigilando_ && presupuesto_.Excedido()) return false;
     if (ahora.EsNil() || antes.EsNil()) return ahora.EsNil() != antes.EsNil();
     // Values of two kinds, and containers, objects and callables, have no
     // difference the group test can answer.

@@ -71,13 +71,13 @@ struct PresupuestoEvaluacion {
     bool Paso() { return --hastaRevision == 0 && Revisar(); }
     // The steps this evaluation has taken so far.
     std::uint64_t Dados() const noexcept { return pasosDados + (tramo - hastaRevision); }
-    // `n` steps, one after another, as the evaluation they stand for would
-    // have taken them (the clock read at the same steps); true when past a
-    // budget.
-    bool Cargar(std::uint64_t n) {
-        for (std::uint64_t k = 0; k < n; ++k)
-            if (Paso()) return true;
-        return Excedido();
+    // Takes `n` steps at once when none of them ends the current stretch,
+    // so that no budget could be looked at (nor passed) among them; answers
+    // whether it took them. Otherwise nothing is taken.
+    bool PasosSinRevision(std::uint64_t n) noexcept {
+        if (n >= hastaRevision) return false;
+        hastaRevision -= n;
+        return true;
     }
 
     // The end of a stretch: the step limit and, when due, the clock.

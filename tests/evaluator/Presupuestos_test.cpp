@@ -10,6 +10,7 @@
 
 #include "Ayuda.h"
 #include "evaluator/internal/Nativo.h"
+#include "values/ErrorOvrin.h"
 
 namespace ovrin {
 namespace {
@@ -119,6 +120,32 @@ TEST(Presupuestos, LoRecordadoCuentaSusPasosYSusLimites) {
                 EXPECT_EQ(ev->cLastError, fresco->cLastError) << vez;
                 EXPECT_EQ(ev->CumpleCondicion(T(formula), vars), fresco->CumpleCondicion(T(formula), vars)) << vez;
             }
+        }
+    }
+    // A part whose value is used before the formula's own answer: the group
+    // test compares the key now and in the previous record. A budget passed
+    // in either gives the budget error, never a comparison of a number with
+    // an error text (which would raise), from memory or afresh.
+    for (std::int64_t limite = 1; limite <= 30; ++limite) {
+        SCOPED_TRACE("GroupChanged " + std::to_string(limite));
+        const Valor opciones = Hash({{"nLimitePasos", N(limite)}});
+        const Valor estado = Hash({{"nIndiceRegistro", N(3)}, {"hRegistroAnterior", Hash({{"K", N(5)}})}});
+        auto probar = [&](TEvaluadorFormulas& e) {
+            try {
+                return Mostrar(e.Evaluar(T("GroupChanged(K) .OR. GroupChanged(K)"), Hash({{"K", N(5)}})));
+            } catch (const ErrorOvrin& x) {
+                return std::string("raised: ") + x.what();
+            }
+        };
+        auto ev = Crear<TEvaluadorFormulas>(opciones);
+        ev->Create();
+        ev->SetEstadoEjecucion(estado);
+        for (int vez = 0; vez < 6; ++vez) {
+            auto fresco = Evaluador(opciones);
+            fresco->SetEstadoEjecucion(estado);
+            const std::string esperado = probar(*fresco);
+            EXPECT_EQ(esperado.rfind("raised", 0), std::string::npos) << esperado;
+            EXPECT_EQ(probar(*ev), esperado) << vez;
         }
     }
     // A text budget made smaller after answers were remembered under a larger one.
