@@ -64,11 +64,14 @@ public:
     // "sqlite factura.db", "postgresql host=... dbname=..." (never a
     // password), for messages.
     virtual const std::string& Descripcion() const noexcept = 0;
-    // From now until the source is closed, every query reads one state of
-    // the data, whatever is written meanwhile: a report run asks for it so
-    // that all its documents agree. Databases hold one read-only transaction
-    // for it (so a query no longer starts and ends one of its own); a source
-    // that cannot hold a snapshot goes on as before. Files need nothing.
+    // From the next query until the source is closed, every query reads one
+    // state of the data, whatever is written meanwhile: a report run asks it
+    // of its connections, so that a document's queries agree with each
+    // other and the next document's. Databases hold one read-only
+    // transaction for it (so a query no longer starts and ends one of its
+    // own); a query that fails ends it, and the next starts another. A source
+    // that cannot hold a snapshot (a file read anew by each query, a database
+    // locked by a writer) goes on as before.
     virtual void UnaInstantanea() {}
 };
 

@@ -42,8 +42,11 @@ struct OpcionesEjecucion {
     // Documents laid out at once, each on its own thread with its own
     // context and data connection; the output is the same as with 1. A
     // layout where a value carries from one document to the next runs on
-    // one (ResumenEjecucion::nota says why). With several, `progreso` may be
-    // called from any of the threads, one call at a time.
+    // one (ResumenEjecucion::nota says why). With several, `progreso` and
+    // the output (Salida) may be called from any of the threads, one call at
+    // a time and in order. Each worker's connections take their own snapshot
+    // of the data when they first read, so the data should not change while
+    // such a run reads it.
     int trabajadores = 1;
     // Evaluation budgets put in the run's options record (0: none): bytes of
     // one text, width or decimals asked of Str and masks, steps of one

@@ -220,6 +220,9 @@ std::int64_t Reparto::Tomar(std::vector<Valor>& fila, std::size_t numero, std::v
         DocumentoHecho hecho;
         hecho.trabajador = numero;
         hecho.fallo = std::current_exception();
+        // No other worker reads the master after its failure.
+        parar_ = true;
+        hayHueco_.notify_all();
         cierre.unlock();
         Entregar(n, std::move(hecho));
         return 0;
