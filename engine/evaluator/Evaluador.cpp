@@ -224,7 +224,7 @@ Valor TEvaluadorFormulas::EvaluarFuncion(std::string_view texto, const ValorHash
 
 Valor TEvaluadorFormulas::LlamarBiblioteca(const Valor& nombre, std::span<const Valor> valores, int fila) {
     if (!oFuncFormulas) return ErrorTexto(errores::FuncionNoImplementada(TextoDe(nombre)));
-    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
+    if (Pasado()) return Agotamiento();
     // A row switched off answers by name, so that its text names the
     // function as the call wrote it, whichever path made the call.
     const bool porFila = fila >= 0 && (oFuncFormulas->Apagadas() >> fila & 1) == 0;

@@ -90,7 +90,7 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     // evaluated, so that a budget passes at the very step, and with the very
     // values in between, that it would have. An answer whose evaluation
     // passed a budget is not kept, and none is given again once one is passed.
-    if (!oFuncFormulas || !variables.EsHash() || (vigilando_ && presupuesto_.Excedido()))
+    if (!oFuncFormulas || !variables.EsHash() || Pasado())
         return EvaluarNativo(*c.raiz, variables);
     // Made at the second native evaluation: many parts are evaluated once.
     if (!c.memoria) {
@@ -132,7 +132,7 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     m.llena = false;
     // An answer that wrote an error, or that callers could change in place,
     // is not kept.
-    if (erroresEscritos_ != errores || !Escalar(r) || (vigilando_ && presupuesto_.Excedido())) return r;
+    if (erroresEscritos_ != errores || !Escalar(r) || Pasado()) return r;
     m.pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
     for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
         const Valor* v = leer(k);
@@ -158,7 +158,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo); };
     // A call takes no steps of its own; under budgets its answer is kept
     // only when the call passed none (see EvaluarPlanRecordado).
-    if (n.vistas == NodoPlan::kSinRecuerdo || !oFuncFormulas || (vigilando_ && presupuesto_.Excedido())) return llamar();
+    if (n.vistas == NodoPlan::kSinRecuerdo || !oFuncFormulas || Pasado()) return llamar();
     // Made at the second call: most calls are made once.
     if (!n.recuerdo) {
         if (!FuncionPura(n.fila)) {
@@ -176,7 +176,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
     const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.lleno && m.sello == sello && !(vigilando_ && presupuesto_.Excedido())) {
+    if (m.lleno && m.sello == sello && !Pasado()) {
         bool iguales = true;
         for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
         if (iguales) {
@@ -191,7 +191,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     m.lleno = false;
     // An answer that wrote an error, or that callers could change in place,
     // is not kept; nor are arguments that are containers.
-    if (erroresEscritos_ != errores || !Escalar(r) || (vigilando_ && presupuesto_.Excedido())) return r;
+    if (erroresEscritos_ != errores || !Escalar(r) || Pasado()) return r;
     for (std::size_t k = 0; k < cuantos; ++k)
         if (!Escalar(argumentos[k])) return r;
     const auto vista = argumentos.Vista();

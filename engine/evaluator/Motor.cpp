@@ -397,7 +397,7 @@ bool TEvaluadorFormulas::GrupoCambiado(std::string_view formula, const Valor& va
     // Past a budget one key may be the budget's error text and the other a
     // number: the formula answers the budget error, so there is nothing to
     // compare (nor an argument error to raise).
-    if (vigilando_ && presupuesto_.Excedido()) return false;
+    if (Pasado()) return false;
     if (ahora.EsNil() || antes.EsNil()) return ahora.EsNil() != antes.EsNil();
     // Values of two kinds, and containers, objects and callables, have no
     // difference the group test can answer.

@@ -339,12 +339,12 @@ Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
         e.limpio = escaner::QuitarParentesis(e.texto);
         e.destino = e.limpio.empty() ? nullptr : &Compilar(e.limpio);
         e.resuelto = true;
+        // A part of a text evaluated again is made native at once: waiting
+        // for its own second evaluation would make a formula native one
+        // level of nesting per evaluation.
+        if (e.destino && e.destino->plan == Compilado::Plan::Nuevo) e.destino->plan = Compilado::Plan::Visto;
     }
     if (!e.destino) return Valor::Texto("");
-    // A part of a text evaluated again is made native at once: waiting for
-    // its own second evaluation would make a formula native one level of
-    // nesting per evaluation.
-    if (e.destino->plan == Compilado::Plan::Nuevo) e.destino->plan = Compilado::Plan::Visto;
     if (const Valor* hoja = LeerHoja(e, variables)) return *hoja;
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorExpresion(e.limpio);

@@ -151,7 +151,7 @@ Valor TEvaluadorFormulas::SumarVigilado(std::span<const Valor> valores) {
 Valor TEvaluadorFormulas::Vigilar(Valor resultado) {
     if (vigilando_ && resultado.EsTexto() && !presupuesto_.TextoCabe(resultado.ComoTexto().size()))
         return Agotamiento();
-    if (vigilando_ && presupuesto_.Excedido()) return Agotamiento();
+    if (Pasado()) return Agotamiento();
     return resultado;
 }
 

@@ -305,6 +305,8 @@ private:
     Valor EvaluarCondicionVigilada(const Valor& condicion, const Valor& variables);
     // One evaluation step; true when the evaluation is past a budget.
     bool Agotado() { return vigilando_ && presupuesto_.Paso(); }
+    // Whether the evaluation is past a budget already (no step taken).
+    bool Pasado() const noexcept { return vigilando_ && presupuesto_.Excedido(); }
     // The budget error value, recorded in cLastError.
     Valor Agotamiento();
     // The "+" rule under a budget, refusing a text past it before building it.

@@ -74,7 +74,7 @@ Valor TEvaluadorFormulas::ResolverVariable(std::string_view nombre, const Valor&
         resultado = EvaluarVista(formula, variables);
     }
     // A value cut short by a budget is not the variable's value.
-    if (!(vigilando_ && presupuesto_.Excedido())) hResolvedVariableCache->Asignar(nombre, resultado);
+    if (!Pasado()) hResolvedVariableCache->Asignar(nombre, resultado);
     return resultado;
 }
 
