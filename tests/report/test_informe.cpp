@@ -243,6 +243,37 @@ TEST_F(Informe, ABandTallerThanThePageStopsTheRun) {
         << r.errorCritico;
 }
 
+// A run reads one state of its data: a line written for the third client
+// while the first is being printed does not reach the third's document,
+// even when the details come through a connection of their own.
+TEST_F(Informe, ARunReadsOneSnapshotOfItsData) {
+    Sql("PRAGMA journal_mode=WAL;");
+    const std::string definicion = R"j({"sources": {"db": {"type": "sqlite", "path": "d.db"},
+                                                    "lineas": {"type": "sqlite", "path": "d.db"}},
+        "master": {"source": "db", "alias": "M", "sql": "SELECT id AS ID, nombre AS NOMBRE FROM clientes ORDER BY id"},
+        "detail": {"source": "lineas", "alias": "L", "params": ["M.NOMBRE"],
+                   "sql": "SELECT concepto AS CONCEPTO FROM lineas WHERE cliente = ? ORDER BY n"},
+        "bands": {"detail": {"fields": [{"formula": "M.NOMBRE"}, {"formula": "L.CONCEPTO"}]}}})j";
+    const informe::Definicion d = LeerDefinicionTexto(definicion, "r.json", carpeta_.string());
+    std::ostringstream o;
+    auto salida = CrearSalidaJsonl(o);
+    OpcionesEjecucion opciones;
+    bool escrito = false;
+    opciones.progreso = [&](const Progreso&) {
+        if (!escrito) Sql("INSERT INTO lineas VALUES ('Nadie', 1, 'tarde', 1.00, 'A');");
+        escrito = true;
+    };
+    const ResumenEjecucion r = EjecutarInforme(d, opciones, *salida);
+    EXPECT_TRUE(escrito);
+    EXPECT_TRUE(r.fallos.empty());
+    EXPECT_EQ(o.str().find("tarde"), std::string::npos) << o.str();
+    // A run that starts afterwards sees it.
+    std::ostringstream despues;
+    auto otra = CrearSalidaJsonl(despues);
+    EjecutarInforme(d, {}, *otra);
+    EXPECT_NE(despues.str().find("tarde"), std::string::npos) << despues.str();
+}
+
 TEST_F(Informe, AFailingQueryNamesTheQuery) {
     ResumenEjecucion r;
     try {
