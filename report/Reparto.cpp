@@ -32,15 +32,23 @@ struct Evento {
     BandaImpresa banda;
 };
 
+// What a document printed: its bytes, when the output gives workers copies
+// that make them (Salida::CopiaEnMemoria), else the calls it made. Once
+// written it goes back to the worker that filled it, which writes over it
+// next time, reusing its room (and freeing the recorded values on its own
+// thread).
+struct Impreso {
+    std::string bytes;
+    std::vector<Evento> eventos;
+};
+
 // A finished document: what it printed and its share of the summary; a
 // failure stops the run after it, as it would have stopped a run on one
 // thread.
 struct DocumentoHecho {
-    // The first `usados` events are this document's: the list goes back to
-    // the worker that made it, which writes over the old events next time,
-    // reusing their room (and freeing their values on its own thread).
-    std::vector<Evento> eventos;
-    std::size_t usados = 0;
+    Impreso impreso;
+    bool enBytes = false;
+    std::size_t usados = 0;  // the first `usados` events are this document's
     std::size_t trabajador = 0;
     ResumenEjecucion resumen;
     std::exception_ptr fallo;
@@ -85,7 +93,7 @@ private:
 
     // Each kind of event sets the fields it uses; a reused one keeps others.
     Evento& Anotar(Evento::Tipo t) {
-        std::vector<Evento>& v = hecho_->eventos;
+        std::vector<Evento>& v = hecho_->impreso.eventos;
         if (hecho_->usados == v.size()) v.emplace_back();
         Evento& e = v[hecho_->usados++];
         e.tipo = t;
@@ -94,8 +102,12 @@ private:
 };
 
 void Reproducir(const DocumentoHecho& hecho, Salida& s) {
+    if (hecho.enBytes) {
+        s.EscribirBytes(hecho.impreso.bytes);
+        return;
+    }
     for (std::size_t k = 0; k < hecho.usados; ++k) {
-        const Evento& e = hecho.eventos[k];
+        const Evento& e = hecho.impreso.eventos[k];
         switch (e.tipo) {
             case Evento::Tipo::InicioDocumento: s.InicioDocumento(e.documento); break;
             case Evento::Tipo::InicioPagina: s.InicioPagina(e.documento, e.pagina, e.total); break;
@@ -134,7 +146,7 @@ public:
           // Finished documents wait for the writer; a bounded window keeps
           // memory flat however many documents the run has.
           ventana_(2 * static_cast<std::int64_t>(trabajadores)), devueltos_(static_cast<std::size_t>(trabajadores)),
-          progresos_(static_cast<std::size_t>(trabajadores)) {}
+          copias_(static_cast<std::size_t>(trabajadores)), progresos_(static_cast<std::size_t>(trabajadores)) {}
 
     ResumenEjecucion Ejecutar();
 
@@ -156,8 +168,11 @@ private:
     bool escribiendo_ = false;    // a worker is writing finished documents
     bool cerrado_ = false;        // a document ended the run: nothing more is written
     std::map<std::int64_t, DocumentoHecho> hechos_;
-    // Written documents' event lists, back to the worker that made them.
-    std::vector<std::vector<std::vector<Evento>>> devueltos_;
+    // Written documents' room, back to the worker that filled it.
+    std::vector<std::vector<Impreso>> devueltos_;
+    // Each worker's copy of the output, when it has them; made before the
+    // workers start.
+    std::vector<std::unique_ptr<Salida>> copias_;
 
     // Kept by the writing worker only (one at a time, under escribiendo_).
     ResumenEjecucion resumen_;
@@ -171,8 +186,8 @@ private:
     void Trabajador(std::size_t numero);
     // The next master row under the lock, or 0 when there is none (or the
     // run stops); a read that fails becomes document n's failure. Hands the
-    // worker an event list of its own back when one has been written.
-    std::int64_t Tomar(std::vector<Valor>& fila, std::size_t numero, std::vector<Evento>& eventos);
+    // worker room of its own back when a document it filled has been written.
+    std::int64_t Tomar(std::vector<Valor>& fila, std::size_t numero, Impreso& espacio);
     // Hands document n back, and writes whatever is next in order unless
     // another worker is writing already.
     void Entregar(std::int64_t n, DocumentoHecho&& hecho);
@@ -201,13 +216,13 @@ OpcionesEjecucion Reparto::OpcionesTrabajador(std::size_t numero) {
     return o;
 }
 
-std::int64_t Reparto::Tomar(std::vector<Valor>& fila, std::size_t numero, std::vector<Evento>& eventos) {
+std::int64_t Reparto::Tomar(std::vector<Valor>& fila, std::size_t numero, Impreso& espacio) {
     std::unique_lock<std::mutex> cierre(m_);
     ++esperando_;
     hayHueco_.wait(cierre, [&] { return parar_ || ultimo_ >= 0 || siguiente_ - escrito_ < ventana_; });
     --esperando_;
-    if (auto& mias = devueltos_[numero]; !mias.empty() && eventos.empty()) {
-        eventos = std::move(mias.back());
+    if (auto& mias = devueltos_[numero]; !mias.empty()) {
+        espacio = std::move(mias.back());
         mias.pop_back();
     }
     if (parar_ || ultimo_ >= 0) return 0;
@@ -265,7 +280,7 @@ void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
         const bool fin = fallo_ || siguiente.critico;
         cierre.lock();
         ++escrito_;
-        devueltos_[siguiente.trabajador].push_back(std::move(siguiente.eventos));
+        devueltos_[siguiente.trabajador].push_back(std::move(siguiente.impreso));
         if (fin) {
             // Later documents are not written: a run on one thread stops here.
             cerrado_ = true;
@@ -282,20 +297,21 @@ void Reparto::Entregar(std::int64_t n, DocumentoHecho&& hecho) {
 void Reparto::Trabajador(std::size_t numero) {
     const OpcionesEjecucion opciones = OpcionesTrabajador(numero);
     Grabadora grabadora(p_.salida_.NecesitaTexto(), p_.salida_.NecesitaSimbolos());
+    Salida* const copia = copias_[numero].get();
     std::unique_ptr<Ejecucion> e;
     std::vector<std::size_t> posiciones;
     std::vector<Valor> fila;
-    std::vector<Evento> eventos;
-    while (const std::int64_t n = Tomar(fila, numero, eventos)) {
+    Impreso espacio;
+    while (const std::int64_t n = Tomar(fila, numero, espacio)) {
         DocumentoHecho hecho;
         hecho.trabajador = numero;
-        hecho.eventos = std::move(eventos);
-        eventos.clear();
-        grabadora.Destino(&hecho);
+        hecho.impreso = std::move(espacio);
+        hecho.enBytes = copia != nullptr;
+        if (!copia) grabadora.Destino(&hecho);
         try {
             if (!e) {
                 // Set up on the worker's own thread, with its own connections.
-                e = std::make_unique<Ejecucion>(p_.def_, opciones, grabadora);
+                e = std::make_unique<Ejecucion>(p_.def_, opciones, copia ? *copia : static_cast<Salida&>(grabadora));
                 e->AbrirFuentes();
                 posiciones = e->conector_->DeclararColumnas(p_.def_.maestro->alias, columnas_);
             }
@@ -313,6 +329,8 @@ void Reparto::Trabajador(std::size_t numero) {
         } catch (...) {
             hecho.fallo = std::current_exception();
         }
+        // What a failed document printed before its failure is written too.
+        if (copia) copia->TomarBytes(hecho.impreso.bytes);
         grabadora.Destino(nullptr);
         const bool fin = hecho.fallo || hecho.critico;
         Entregar(n, std::move(hecho));
@@ -330,6 +348,7 @@ ResumenEjecucion Reparto::Ejecutar() {
     p_.Drenar(true);
 
     Sumar(resumen_, indiceFallos_, p_.TomarResumen());
+    for (auto& c : copias_) c = p_.salida_.CopiaEnMemoria();
     std::vector<std::thread> hilos;
     hilos.reserve(static_cast<std::size_t>(trabajadores_));
     try {

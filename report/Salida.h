@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ovrin/report/Definicion.h"
@@ -53,6 +54,18 @@ public:
     virtual void FinPagina(int /*lineas*/) {}
     virtual void FinDocumento() {}
     virtual void Fin() {}
+
+    // A run with several workers lays documents out on the workers' threads.
+    // An output that can turn bands into bytes there gives each worker a copy
+    // of itself that keeps them in memory; the run takes each document's
+    // bytes from the copy (TomarBytes) and hands them to the original, in
+    // document order (EscribirBytes). nullptr, the default: the run records
+    // every call instead and replays it on the original.
+    virtual std::unique_ptr<Salida> CopiaEnMemoria() const { return nullptr; }
+    // On a copy: what it made since the last call, moved into `bytes` (whose
+    // old contents are dropped and whose room the copy may reuse).
+    virtual void TomarBytes(std::string& /*bytes*/) {}
+    virtual void EscribirBytes(std::string_view /*bytes*/) {}
 };
 
 // Bands laid out as fixed-width lines, a page after another; pages after the

@@ -157,10 +157,21 @@ namespace {
 
 class SalidaJsonl final : public Salida {
 public:
-    explicit SalidaJsonl(std::ostream& o) : o_(o) { buf_.reserve(1 << 17); }
+    // Without a stream: a worker's copy, whose bytes stay in memory.
+    explicit SalidaJsonl(std::ostream* o) : o_(o) { buf_.reserve(o ? 1 << 17 : 1 << 12); }
     bool NecesitaTexto() const override { return false; }
     bool NecesitaSimbolos() const override { return false; }
     ~SalidaJsonl() override { Volcar(); }
+
+    std::unique_ptr<Salida> CopiaEnMemoria() const override { return std::make_unique<SalidaJsonl>(nullptr); }
+    void TomarBytes(std::string& bytes) override {
+        bytes.clear();
+        buf_.swap(bytes);
+    }
+    void EscribirBytes(std::string_view bytes) override {
+        buf_ += bytes;
+        if (buf_.size() >= kVolcado) Volcar();
+    }
 
     void Banda(const BandaImpresa& b) override {
         Piezas& p = PiezasDe(*b.banda);
@@ -196,12 +207,12 @@ public:
             }
         }
         buf_ += "}}\n";
-        if (buf_.size() >= (1 << 16)) Volcar();
+        if (buf_.size() >= kVolcado) Volcar();
     }
 
     void Fin() override {
         Volcar();
-        o_.flush();
+        if (o_) o_->flush();
     }
 
 private:
@@ -242,7 +253,8 @@ private:
         std::string banda;  // ,"band":"name"
         std::vector<PiezaCampo> campos;
     };
-    std::ostream& o_;
+    static constexpr std::size_t kVolcado = 1 << 16;
+    std::ostream* const o_;
     std::string buf_;
     std::unordered_map<const informe::Banda*, Piezas> piezas_;
     const informe::Banda* ultima_ = nullptr;
@@ -267,13 +279,14 @@ private:
     }
 
     void Volcar() {
-        o_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        if (!o_) return;
+        o_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
         buf_.clear();
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Salida> CrearSalidaJsonl(std::ostream& salida) { return std::make_unique<SalidaJsonl>(salida); }
+std::unique_ptr<Salida> CrearSalidaJsonl(std::ostream& salida) { return std::make_unique<SalidaJsonl>(&salida); }
 
 }  // namespace ovrin::informe

@@ -247,13 +247,16 @@ TEST(Hilos, TrabajadoresConFallosYErrorDeComposicion) {
          "\"formula\": \"IIF(OMEMQUERY.ID % 3 == 0, NoExiste(1), 'Factura ' + OMEMQUERY.NUMERO)\""},
         {"alto.json", "\"page\": {\"lines\": 40}", "\"page\": {\"lines\": 12}"},
     };
+    // Text output is recorded and replayed; JSON Lines is made into bytes by
+    // the workers' own copies.
+    for (const std::string formato : {"text", "jsonl"})
     for (const Caso& c : casos) {
         const std::string fichero = Variante(c.nombre, c.buscado, c.puesto);
         ASSERT_FALSE(fichero.empty()) << c.nombre;
         const auto d = informe::LeerDefinicion(fichero);
         informe::ResumenEjecucion uno, cuatro;
-        const std::string esperado = Ejecutar(d, "text", 1, &uno);
-        EXPECT_TRUE(Ejecutar(d, "text", 4, &cuatro) == esperado) << c.nombre;
+        const std::string esperado = Ejecutar(d, formato, 1, &uno);
+        EXPECT_TRUE(Ejecutar(d, formato, 4, &cuatro) == esperado) << c.nombre << ", " << formato;
         EXPECT_EQ(cuatro.documentos, uno.documentos) << c.nombre;
         EXPECT_EQ(cuatro.errorCritico, uno.errorCritico) << c.nombre;
         EXPECT_EQ(cuatro.avisos, uno.avisos) << c.nombre;
@@ -274,23 +277,27 @@ TEST(Hilos, TrabajadoresAnteUnFalloDeDatosAMitadDeCamino) {
                                          "\"params\": [\"IIF(OMEMQUERY.ID == 5, NoExiste(1), OMEMQUERY.ID)\"]");
     ASSERT_FALSE(fichero.empty());
     const auto d = informe::LeerDefinicion(fichero);
-    auto intentar = [&](int trabajadores) {
+    auto intentar = [&](int trabajadores, const std::string& formato) {
         std::ostringstream o;
-        auto salida = informe::CrearSalidaTexto(o);
+        auto salida = formato == "jsonl" ? informe::CrearSalidaJsonl(o) : informe::CrearSalidaTexto(o);
         informe::OpcionesEjecucion opciones;
         opciones.trabajadores = trabajadores;
+        std::string final = "\n-- no failure";
         try {
             informe::EjecutarInforme(d, opciones, *salida);
         } catch (const ErrorOvrin& e) {
-            return o.str() + "\n--\n" + e.Descripcion();
+            final = "\n--\n" + e.Descripcion();
         }
-        return o.str() + "\n-- no failure";
+        salida.reset();  // what it still holds reaches the stream
+        return o.str() + final;
     };
-    const std::string uno = intentar(1);
-    ASSERT_NE(uno.find("A-000004"), std::string::npos);
-    ASSERT_EQ(uno.find("A-000006"), std::string::npos);
-    EXPECT_NE(uno.find("NOEXISTE"), std::string::npos) << uno.substr(uno.size() - 300);
-    EXPECT_TRUE(intentar(4) == uno);
+    for (const std::string formato : {"text", "jsonl"}) {
+        const std::string uno = intentar(1, formato);
+        ASSERT_NE(uno.find("A-000004"), std::string::npos) << formato;
+        ASSERT_EQ(uno.find("A-000006"), std::string::npos) << formato;
+        EXPECT_NE(uno.find("NOEXISTE"), std::string::npos) << uno.substr(uno.size() - 300);
+        EXPECT_TRUE(intentar(4, formato) == uno) << formato;
+    }
 }
 
 TEST(Hilos, UnValorQuePasaDeUnDocumentoAOtroVaEnUnSoloTrabajador) {
