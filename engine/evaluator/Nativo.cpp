@@ -320,18 +320,27 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     c.interpretado = std::move(i);
 }
 
-const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) const {
+const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) {
     // The two levels the full path counts (the link, the plan node) must fit
-    // under the limit, and no budget may be counting steps.
-    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || vigilando_ ||
-        profundidad_ + 2 > kProfundidadMaxima) {
+    // under the limit.
+    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || profundidad_ + 2 > kProfundidadMaxima) {
         return nullptr;
     }
     const NodoPlan& n = *e.destino->raiz;
-    if (n.clase == TipoNodo::Valor) return &n.valor;
-    // User variables are formulas of their own: they take the full path.
-    if (n.clase != TipoNodo::Variable || n.usuario) return nullptr;
-    return nativo::BuscarVariable(variables.ComoHash(), n);
+    const Valor* hoja = nullptr;
+    if (n.clase == TipoNodo::Valor) {
+        hoja = &n.valor;
+    } else if (n.clase == TipoNodo::Variable) {
+        hoja = nativo::BuscarVariable(variables.ComoHash(), n);
+        // A user variable's text is a formula of its own: the full path
+        // resolves it. Any other value of such a name is the value.
+        if (hoja && n.usuario && hoja->EsTexto()) return nullptr;
+    }
+    // Under budgets the leaf takes the one step its plan node would take,
+    // unless the budgets are due to be looked at on it: then the full path
+    // takes it, so that a budget passes at the very same step.
+    if (!hoja || (vigilando_ && !presupuesto_.PasosSinRevision(1))) return nullptr;
+    return hoja;
 }
 
 Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {

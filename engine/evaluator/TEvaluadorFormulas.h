@@ -484,8 +484,9 @@ private:
     Valor EvaluarEnlace(nativo::Enlace& enlace, const Valor& variables);
     // The value of a part whose native form is a literal or a plain variable,
     // read where it lies; nullptr when the part must be evaluated (not yet
-    // compiled, not found, under a budget, or near the nesting limit).
-    const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables) const;
+    // compiled, not found, a user variable's formula, a budget due to be
+    // looked at, or near the nesting limit).
+    const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables);
     Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
 };
 

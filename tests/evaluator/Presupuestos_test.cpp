@@ -100,9 +100,12 @@ TEST(Presupuestos, LosPasosNoCambianDeUnaEvaluacionAOtra) {
 // evaluation took, and holds only for the budgets it was made under: every
 // answer and error is that of an evaluation made afresh.
 TEST(Presupuestos, LoRecordadoCuentaSusPasosYSusLimites) {
-    const Valor vars = Hash({{"N", T("ana")}, {"A", N(5)}, {"B", N(7)}});
+    const Valor vars = Hash({{"N", T("ana")}, {"A", N(5)}, {"B", N(7)}, {"SUM.S", N(3)}});
+    // Arithmetic reads its literals and plain variables (an accumulator's
+    // sum among them) where they lie, each taking its step.
     const char* formulas[] = {"Upper(N) + '-' + Str(A)", "IIF(A > 1, Upper(N), Str(B))",
-                              "N + Str(A) + Str(B) + Upper(N)", "A > 2 .AND. Upper(N) == 'ANA'"};
+                              "N + Str(A) + Str(B) + Upper(N)", "A > 2 .AND. Upper(N) == 'ANA'",
+                              "SUM.S * 2 + B * 0.5 - A", "IIF(SUM.S * B > 1, B - 1, 0) * 2"};
     for (const char* f : formulas) {
         // The same text as a part of a formula without a plan (the "*"),
         // reached after steps of its own.
