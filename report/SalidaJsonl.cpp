@@ -169,8 +169,14 @@ public:
         buf_.swap(bytes);
     }
     void EscribirBytes(std::string_view bytes) override {
-        buf_ += bytes;
-        if (buf_.size() >= kVolcado) Volcar();
+        if (buf_.size() + bytes.size() < kVolcado) {
+            buf_ += bytes;
+            return;
+        }
+        // A large document goes out as it is rather than through the buffer,
+        // which would keep its size for good.
+        Volcar();
+        if (o_) o_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     void Banda(const BandaImpresa& b) override {

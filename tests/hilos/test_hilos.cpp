@@ -300,6 +300,58 @@ TEST(Hilos, TrabajadoresAnteUnFalloDeDatosAMitadDeCamino) {
     }
 }
 
+// An output whose workers' copies make bytes, and that fails on the fifth
+// document's second band, as a fault raised after a document began to print.
+class FallaEnElQuinto final : public informe::Salida {
+public:
+    explicit FallaEnElQuinto(std::string* destino) : destino_(destino) {}
+    void InicioDocumento(std::int64_t d) override {
+        documento_ = d;
+        bandas_ = 0;
+        Escribir("document " + std::to_string(d) + "\n");
+    }
+    void Banda(const informe::BandaImpresa& b) override {
+        if (documento_ == 5 && ++bandas_ == 2) throw ErrorOvrin("PRUEBA", 1, "the fifth document fails", "band");
+        Escribir(b.banda->nombre + "\n");
+    }
+    std::unique_ptr<Salida> CopiaEnMemoria() const override { return std::make_unique<FallaEnElQuinto>(nullptr); }
+    void TomarBytes(std::string& bytes) override {
+        bytes.clear();
+        hechos_.swap(bytes);
+    }
+    void EscribirBytes(std::string_view bytes) override { destino_->append(bytes); }
+
+private:
+    std::string* destino_;  // nullptr in a copy
+    std::string hechos_;
+    std::int64_t documento_ = 0;
+    int bandas_ = 0;
+    void Escribir(const std::string& s) { (destino_ ? *destino_ : hechos_) += s; }
+};
+
+TEST(Hilos, UnDocumentoQueFallaAMitadSeEscribeHastaSuFallo) {
+    const std::string fichero = Ejemplo("factura.json");
+    ASSERT_FALSE(fichero.empty());
+    const auto d = informe::LeerDefinicion(fichero);
+    auto intentar = [&](int trabajadores) {
+        std::string escrito;
+        FallaEnElQuinto salida(&escrito);
+        informe::OpcionesEjecucion opciones;
+        opciones.trabajadores = trabajadores;
+        try {
+            informe::EjecutarInforme(d, opciones, salida);
+        } catch (const ErrorOvrin& e) {
+            return escrito + "--\n" + e.Descripcion();
+        }
+        return escrito + "-- no failure";
+    };
+    const std::string uno = intentar(1);
+    ASSERT_NE(uno.find("document 5\n"), std::string::npos) << uno;
+    ASSERT_EQ(uno.find("document 6\n"), std::string::npos);
+    EXPECT_NE(uno.find("the fifth document fails"), std::string::npos);
+    for (int n : {2, 4}) EXPECT_EQ(intentar(n), uno) << n << " workers";
+}
+
 TEST(Hilos, UnValorQuePasaDeUnDocumentoAOtroVaEnUnSoloTrabajador) {
     const std::string fichero = Variante("nunca.json", "\"condition\": \"LINEAS.IVA == 4\"}",
                                          "\"condition\": \"LINEAS.IVA == 4\", \"reset\": \"never\"}");
