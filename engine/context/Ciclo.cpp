@@ -1,5 +1,6 @@
 // Lifecycle, collaborators, options, progress and the synchronisation of the
 // evaluator's execution state.
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -235,23 +236,14 @@ void TContextoEjecucion::SincronizarEstadoEvaluador(const Valor& estadoTemporal)
 const Valor* TContextoEjecucion::Opcion(std::string_view clave) const {
     const ValorHash& opciones = *hOpciones;
     const ValorHash::Sello sello = opciones.SelloClaves();
-    std::ptrdiff_t posicion = -1;
-    bool vista = false;
-    for (const OpcionVista& o : opcionesVistas_) {
-        if (o.sello == sello && o.clave == clave) {
-            posicion = o.posicion;
-            vista = true;
-            break;
-        }
-    }
-    if (!vista) {
-        posicion = opciones.Posicion(clave);
-        OpcionVista& o = opcionesVistas_[siguienteOpcion_++ % std::size(opcionesVistas_)];
+    const auto dir = reinterpret_cast<std::uintptr_t>(clave.data());
+    OpcionVista& o = opcionesVistas_[((dir >> 3) ^ (dir >> 9) ^ clave.size()) % std::size(opcionesVistas_)];
+    if (!(o.sello == sello && o.clave == clave)) {
+        o.posicion = opciones.Posicion(clave);
         o.clave.assign(clave);
-        o.posicion = posicion;
         o.sello = sello;
     }
-    return posicion < 0 ? nullptr : &opciones.Entradas()[static_cast<std::size_t>(posicion)].second;
+    return o.posicion < 0 ? nullptr : &opciones.Entradas()[static_cast<std::size_t>(o.posicion)].second;
 }
 
 bool TContextoEjecucion::HashHasKey(const Valor& contenedor, const Valor& clave) const {

@@ -203,15 +203,16 @@ private:
                                 const Valor* acumVars);
     // An option by exact key, or nullptr.
     const Valor* Opcion(std::string_view clave) const;
-    // The few options read at every record, with where they stood while the
-    // options record keeps its keys (-1: absent).
+    // The options read at every record, with where they stood while the
+    // options record keeps its keys (-1: absent). A key's slot follows from
+    // where its text lies: the literals the context reads them by always lie
+    // in the same place, so each finds its slot at once.
     struct OpcionVista {
         std::string clave;
         std::ptrdiff_t posicion = -1;
         ValorHash::Sello sello{};
     };
-    mutable OpcionVista opcionesVistas_[8];
-    mutable std::size_t siguienteOpcion_ = 0;
+    mutable OpcionVista opcionesVistas_[32];
 
     std::unique_ptr<contexto::PrefijoVariables> prefijo_;
     // Where each runtime accumulator plan last found its entry in
