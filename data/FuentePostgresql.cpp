@@ -3,7 +3,10 @@
 // fetched in batches, so any number of cursors stay open at once on one
 // connection (a master and its details) in constant memory, and all of them
 // read the same snapshot. The DECLARE of each SQL text is prepared once per
-// cursor name and only rebound after that.
+// cursor name and only rebound after that. Opening a cursor is one round
+// trip: the DECLARE and its first FETCH go out together in a pipeline, led by
+// the CLOSEs of the cursors finished since (a detail query per document
+// would otherwise wait on the server three times).
 //
 // Secrets: the password of a connection string never reaches a description or
 // a message, but it does sit in the caller's memory; keep it in PGPASSWORD, a
@@ -118,6 +121,9 @@ struct Conexion {
     // A command failed in libpq itself (no SQLSTATE): the server is gone,
     // even when libpq still reports the connection as fine.
     bool perdida = false;
+    // Cursors finished while the transaction goes on, closed ahead of the
+    // next DECLARE (which may reuse the name).
+    std::vector<std::string> porCerrar;
 
     ~Conexion() { PQfinish(pg); }
 
@@ -156,6 +162,7 @@ struct Conexion {
         enTransaccion = false;
         ++generacion;
         abiertos = 0;
+        porCerrar.clear();  // the transaction took its cursors with it
         for (auto& [sql, lista] : ranuras)
             for (auto& r : lista) r->libre = true;
     }
@@ -279,18 +286,71 @@ struct Conexion {
         return r;
     }
 
-    // The cursor is closed; the last one of the transaction ends it instead,
-    // which closes the cursor too, unless the transaction is kept.
+    // The cursor is closed with the next DECLARE; the last one of the
+    // transaction ends it instead, which closes the cursor too, unless the
+    // transaction is kept.
     void Cerrar(Ranura& ranura, std::uint64_t suya) noexcept {
         if (suya != generacion) return;
         ranura.libre = true;
         if (--abiertos > 0 || mantener) {
-            Resultado r(PQexec(pg, ("CLOSE " + ranura.nombre).c_str()));
-            if (!r.Es(PGRES_COMMAND_OK)) Deshacer();
+            try {
+                porCerrar.push_back(ranura.nombre);
+            } catch (...) {
+                Resultado r(PQexec(pg, ("CLOSE " + ranura.nombre).c_str()));
+                if (!r.Es(PGRES_COMMAND_OK)) Deshacer();
+            }
             return;
         }
         Resultado r(PQexec(pg, "COMMIT"));
         Terminada();
+    }
+
+    // The pending CLOSEs, the DECLARE of `ranura` with its parameters and the
+    // first FETCH, as one pipeline; fails as each would have failed alone.
+    Resultado Declarar(const Consulta& c, const Ranura& ranura, const std::vector<const char*>& punteros) {
+        const std::string fetch = "FETCH " + std::to_string(kLote) + " FROM " + ranura.nombre;
+        const auto inicio = std::chrono::steady_clock::now();
+        const std::size_t cierres = porCerrar.size();
+        bool enviado = PQenterPipelineMode(pg) == 1;
+        for (std::size_t i = 0; enviado && i < cierres; ++i) {
+            const std::string close = "CLOSE " + porCerrar[i];
+            enviado = PQsendQueryParams(pg, close.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        }
+        enviado = enviado && PQsendQueryPrepared(pg, ranura.nombre.c_str(), static_cast<int>(punteros.size()),
+                                                 punteros.data(), nullptr, nullptr, 0) == 1;
+        enviado = enviado && PQsendQueryParams(pg, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        enviado = enviado && PQpipelineSync(pg) == 1;
+        // Each command's result, then the end of the pipeline; all are read,
+        // so that the connection leaves pipeline mode, before any fault is told.
+        std::vector<Resultado> resultados;
+        for (std::size_t i = 0; enviado && i < cierres + 2; ++i) {
+            resultados.emplace_back(PQgetResult(pg));
+            if (resultados.back().r == nullptr) {
+                enviado = false;
+                break;
+            }
+            while (PGresult* resto = PQgetResult(pg)) PQclear(resto);
+        }
+        if (enviado) {
+            Resultado fin(PQgetResult(pg));
+            enviado = fin.Es(PGRES_PIPELINE_SYNC);
+        }
+        PQexitPipelineMode(pg);
+        porCerrar.clear();
+        if (!enviado) {
+            perdida = true;
+            FalloServidor(c, nullptr, "declare");
+        }
+        for (std::size_t i = 0; i < cierres; ++i)
+            if (!resultados[i].Es(PGRES_COMMAND_OK)) FalloServidor(c, resultados[i].r, "declare");
+        if (!resultados[cierres].Es(PGRES_COMMAND_OK)) FalloServidor(c, resultados[cierres].r, "declare");
+        Resultado& primero = resultados[cierres + 1];
+        if (!primero.Es(PGRES_TUPLES_OK)) {
+            const bool vencido = tiempoMaximoMs > 0 && std::chrono::steady_clock::now() - inicio >=
+                                                           std::chrono::milliseconds(tiempoMaximoMs);
+            FalloServidor(c, primero.r, "fetch", ", rows 1-" + std::to_string(kLote), vencido);
+        }
+        return std::move(primero);
     }
 };
 
@@ -302,14 +362,11 @@ public:
         c_->Textos(consulta_, textos, punteros);
         c_->Empezar(consulta_);
         ranura_ = c_->TomarRanura(consulta_);
-        Resultado d(PQexecPrepared(c_->pg, ranura_->nombre.c_str(), static_cast<int>(punteros.size()),
-                                   punteros.data(), nullptr, nullptr, 0));
-        if (!d.Es(PGRES_COMMAND_OK)) c_->FalloServidor(consulta_, d.r, "declare");
+        // The first batch is fetched now: it also tells the columns.
+        lote_ = c_->Declarar(consulta_, *ranura_, punteros);
         ranura_->libre = false;
         generacion_ = c_->generacion;
         ++c_->abiertos;
-        // The first batch is fetched now: it also tells the columns.
-        lote_ = c_->Traer(consulta_, ranura_->nombre, 1);
         const int n = PQnfields(lote_.r);
         for (int i = 0; i < n; ++i) {
             columnas_.emplace_back(PQfname(lote_.r, i));
