@@ -192,6 +192,15 @@ TEST_F(Postgres, OneSnapshotOutlivesTheCursors) {
     EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:2/i"});
     Sql("INSERT INTO cuenta2 VALUES (3);");
     EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:2/i"});
+    // A fault in a declaration itself, sent with the closing of the cursors
+    // before it: told the same way, and the next query starts afresh.
+    const auto d = Error([&] {
+        fija->Abrir({.nombre = "d", .sql = "SELECT n FROM cuenta2 WHERE n = $1", .parametros = {Valor::Texto("x")}});
+    });
+    EXPECT_NE(d.Descripcion().find("query \"d\""), std::string::npos) << d.Descripcion();
+    EXPECT_NE(d.Descripcion().find("invalid input syntax for type integer"), std::string::npos) << d.Descripcion();
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:3/i"});
+    EXPECT_EQ(Filas(*fija, c), std::vector<std::string>{"N:3/i"});
 }
 
 TEST_F(Postgres, FaultsNameTheQueryAndQuoteTheServer) {
