@@ -337,20 +337,24 @@ struct Conexion {
         }
         PQexitPipelineMode(pg);
         porCerrar.clear();
-        if (!enviado) {
-            perdida = true;
-            FalloServidor(c, nullptr, "declare");
-        }
-        for (std::size_t i = 0; i < cierres; ++i)
-            if (!resultados[i].Es(PGRES_COMMAND_OK)) FalloServidor(c, resultados[i].r, "declare");
-        if (!resultados[cierres].Es(PGRES_COMMAND_OK)) FalloServidor(c, resultados[cierres].r, "declare");
-        Resultado& primero = resultados[cierres + 1];
-        if (!primero.Es(PGRES_TUPLES_OK)) {
+        // A connection lost partway leaves the pipeline unfinished: no
+        // command may run on it any more (not even the rollback).
+        if (!enviado) perdida = true;
+        // The first command that failed is the fault, told as that command
+        // alone would have told it, in the server's words when it gave any.
+        for (std::size_t i = 0; i < resultados.size(); ++i) {
+            const bool fetch = i == cierres + 1;
+            if (resultados[i].Es(fetch ? PGRES_TUPLES_OK : PGRES_COMMAND_OK) ||
+                resultados[i].Es(PGRES_PIPELINE_ABORTED)) {
+                continue;
+            }
+            if (!fetch) FalloServidor(c, resultados[i].r, "declare");
             const bool vencido = tiempoMaximoMs > 0 && std::chrono::steady_clock::now() - inicio >=
                                                            std::chrono::milliseconds(tiempoMaximoMs);
-            FalloServidor(c, primero.r, "fetch", ", rows 1-" + std::to_string(kLote), vencido);
+            FalloServidor(c, resultados[i].r, "fetch", ", rows 1-" + std::to_string(kLote), vencido);
         }
-        return std::move(primero);
+        if (!enviado) FalloServidor(c, nullptr, "declare");
+        return std::move(resultados[cierres + 1]);
     }
 };
 
