@@ -1,6 +1,8 @@
 // Fixed-width text: each band's rows built from its fields, placed by column
 // and width, counted in UTF-8 characters.
 #include <algorithm>
+#include <memory>
+#include <sstream>
 
 #include "Salida.h"
 #include "values/Conversiones.h"
@@ -21,7 +23,10 @@ public:
     bool NecesitaSimbolos() const override { return false; }
 
     void InicioPagina(std::int64_t, std::int64_t, std::int64_t) override {
-        if (paginas_++ > 0) o_ << '\f';
+        // A worker's copy cannot know whether a page came before its
+        // document: it starts every page with the form feed, and the
+        // original drops the one of the output's first page.
+        if (paginas_++ > 0 || propio_) o_ << '\f';
         linea_ = 0;
     }
 
@@ -39,8 +44,28 @@ public:
 
     void Fin() override { o_.flush(); }
 
+    std::unique_ptr<Salida> CopiaEnMemoria() const override {
+        return std::unique_ptr<Salida>(new SalidaTexto(std::make_unique<std::ostringstream>()));
+    }
+    void TomarBytes(std::string& bytes) override {
+        std::string hechos = std::move(*propio_).str();
+        bytes.clear();
+        propio_->str(std::move(bytes));
+        bytes = std::move(hechos);
+    }
+    void EscribirBytes(std::string_view bytes) override {
+        // Every document that printed anything starts with its first page.
+        if (bytes.empty()) return;
+        if (paginas_ == 0 && bytes.front() == '\f') bytes.remove_prefix(1);
+        o_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ++paginas_;
+    }
+
 private:
+    explicit SalidaTexto(std::unique_ptr<std::ostringstream> propio) : o_(*propio), propio_(std::move(propio)) {}
+
     std::ostream& o_;
+    std::unique_ptr<std::ostringstream> propio_;  // a worker's copy writes here
     std::int64_t paginas_ = 0;
     int linea_ = 0;
     std::vector<std::string> filas_;

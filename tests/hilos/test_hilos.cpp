@@ -181,10 +181,39 @@ std::string Ejemplo(const std::string& definicion) {
     return (carpeta / definicion).string();
 }
 
+// An output of a caller's own, without copies for the workers: the run
+// records each worker's calls and replays them here. It writes every call
+// with its arguments and every field's printed text.
+class Apunte final : public informe::Salida {
+public:
+    explicit Apunte(std::ostream& o) : o_(o) {}
+    void InicioDocumento(std::int64_t d) override { o_ << "document " << d << "\n"; }
+    void InicioPagina(std::int64_t d, std::int64_t p, std::int64_t t) override {
+        o_ << "page " << d << " " << p << "/" << t << "\n";
+    }
+    void Banda(const informe::BandaImpresa& b) override {
+        o_ << b.banda->nombre << " " << b.pagina << " " << b.registro << " " << b.linea << ":";
+        for (const informe::CampoImpreso& c : b.campos) o_ << " " << c.campo->nombre << "=" << c.texto << (c.error ? "!" : "");
+        o_ << "\n";
+    }
+    void FinPagina(int lineas) override { o_ << "end of page " << lineas << "\n"; }
+    void FinDocumento() override { o_ << "end of document\n"; }
+
+private:
+    std::ostream& o_;
+};
+
+// Text and JSON Lines make their bytes on the workers; "apunte" is recorded.
+std::unique_ptr<informe::Salida> CrearSalida(const std::string& formato, std::ostream& o) {
+    if (formato == "jsonl") return informe::CrearSalidaJsonl(o);
+    if (formato == "apunte") return std::make_unique<Apunte>(o);
+    return informe::CrearSalidaTexto(o);
+}
+
 std::string Ejecutar(const informe::Definicion& d, const std::string& formato, int trabajadores = 1,
                      informe::ResumenEjecucion* resumen = nullptr) {
     std::ostringstream o;
-    auto salida = formato == "jsonl" ? informe::CrearSalidaJsonl(o) : informe::CrearSalidaTexto(o);
+    auto salida = CrearSalida(formato, o);
     informe::OpcionesEjecucion opciones;
     opciones.trabajadores = trabajadores;
     auto r = informe::EjecutarInforme(d, opciones, *salida);
@@ -208,7 +237,7 @@ TEST(Hilos, TrabajadoresEscribenLoMismoQueUno) {
     const std::string fichero = Ejemplo("factura.json");
     ASSERT_FALSE(fichero.empty());
     const auto d = informe::LeerDefinicion(fichero);
-    for (const std::string formato : {"text", "jsonl"}) {
+    for (const std::string formato : {"text", "jsonl", "apunte"}) {
         informe::ResumenEjecucion uno, varios;
         const std::string esperado = Ejecutar(d, formato, 1, &uno);
         for (int n : {2, 4, 7}) {
@@ -247,9 +276,9 @@ TEST(Hilos, TrabajadoresConFallosYErrorDeComposicion) {
          "\"formula\": \"IIF(OMEMQUERY.ID % 3 == 0, NoExiste(1), 'Factura ' + OMEMQUERY.NUMERO)\""},
         {"alto.json", "\"page\": {\"lines\": 40}", "\"page\": {\"lines\": 12}"},
     };
-    // Text output is recorded and replayed; JSON Lines is made into bytes by
-    // the workers' own copies.
-    for (const std::string formato : {"text", "jsonl"})
+    // Text and JSON Lines are made into bytes by the workers' own copies; an
+    // output without copies is recorded and replayed.
+    for (const std::string formato : {"text", "jsonl", "apunte"})
     for (const Caso& c : casos) {
         const std::string fichero = Variante(c.nombre, c.buscado, c.puesto);
         ASSERT_FALSE(fichero.empty()) << c.nombre;
@@ -279,7 +308,7 @@ TEST(Hilos, TrabajadoresAnteUnFalloDeDatosAMitadDeCamino) {
     const auto d = informe::LeerDefinicion(fichero);
     auto intentar = [&](int trabajadores, const std::string& formato) {
         std::ostringstream o;
-        auto salida = formato == "jsonl" ? informe::CrearSalidaJsonl(o) : informe::CrearSalidaTexto(o);
+        auto salida = CrearSalida(formato, o);
         informe::OpcionesEjecucion opciones;
         opciones.trabajadores = trabajadores;
         std::string final = "\n-- no failure";
@@ -291,7 +320,7 @@ TEST(Hilos, TrabajadoresAnteUnFalloDeDatosAMitadDeCamino) {
         salida.reset();  // what it still holds reaches the stream
         return o.str() + final;
     };
-    for (const std::string formato : {"text", "jsonl"}) {
+    for (const std::string formato : {"text", "jsonl", "apunte"}) {
         const std::string uno = intentar(1, formato);
         ASSERT_NE(uno.find("A-000004"), std::string::npos) << formato;
         ASSERT_EQ(uno.find("A-000006"), std::string::npos) << formato;
