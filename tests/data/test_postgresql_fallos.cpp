@@ -49,6 +49,48 @@ TEST_F(PostgresFallos, AServerThatStopsMidQueryFailsItAndEveryQueryAfter) {
     EXPECT_EQ(Filas(*Abrir(), detalle), std::vector<std::string>{"N:1/i"});
 }
 
+// A session the server ends between two queries: the next cursor's opening
+// (its declaration and first fetch sent together, after the closing of the
+// cursor before) fails with the lost connection, in one line, under the
+// query's own name, and the source does not go on behind the run's back.
+TEST_F(PostgresFallos, ASessionEndedBetweenQueriesFailsTheNextOpening) {
+    auto fuente = Abrir();
+    fuente->UnaInstantanea();
+    const std::vector<std::string> pid = Filas(*fuente, {.sql = "SELECT pg_backend_pid()"});
+    ASSERT_EQ(pid.size(), 1u);
+    // "N:1234/i": the number between the kind and its mark.
+    const std::size_t desde = pid[0].find(':') + 1;
+    Sql("SELECT pg_terminate_backend(" + pid[0].substr(desde, pid[0].find('/') - desde) + ")");
+    const Consulta detalle{.nombre = "detail", .sql = "SELECT 1"};
+    for (int vez = 0; vez < 2; ++vez) {
+        const auto e = Error([&] { fuente->Abrir(detalle); });
+        EXPECT_EQ(e.Subsistema(), "POSTGRESQL");
+        EXPECT_EQ(e.SubCodigo(), kErrorAbrir) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find("query \"detail\""), std::string::npos) << e.Descripcion();
+        EXPECT_NE(e.Descripcion().find("the connection to the server is lost"), std::string::npos) << e.Descripcion();
+        EXPECT_EQ(e.Descripcion().find('\n'), std::string::npos) << e.Descripcion();
+        // The first time, in the server's own words.
+        if (vez == 0) {
+            EXPECT_NE(e.Descripcion().find("terminating connection due to administrator command"), std::string::npos)
+                << e.Descripcion();
+        }
+    }
+}
+
+// A session ended while its cursor opens (the query ends its own session
+// at the first fetch): the fault is the fetch's, with its rows and the
+// server's words, not the declaration's.
+TEST_F(PostgresFallos, ASessionEndedAtTheFirstFetchIsTheFetchsFault) {
+    auto fuente = Abrir();
+    const Consulta fin{.nombre = "fin", .sql = "SELECT pg_terminate_backend(pg_backend_pid())"};
+    const auto e = Error([&] { Filas(*fuente, fin); });
+    EXPECT_EQ(e.SubCodigo(), kErrorAbrir) << e.Descripcion();
+    EXPECT_NE(e.Descripcion().find("query \"fin\", rows 1-500: "), std::string::npos) << e.Descripcion();
+    EXPECT_NE(e.Descripcion().find("terminating connection due to administrator command"), std::string::npos)
+        << e.Descripcion();
+    EXPECT_EQ(e.Operacion(), "fetch");
+}
+
 TEST_F(PostgresFallos, ARequestPastTheTimeoutIsCancelledByTheServer) {
     auto fuente = Abrir(" options='-c TimeZone=UTC'", 200);
     // The setting holds in the run's read-only transaction only.
