@@ -371,20 +371,34 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
     auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
     auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
     using C = Interpretado::Clase;
+    // Under budgets every part counts its own steps: the part-by-part path
+    // takes them.
+    if (i.cuenta && !vigilando_) {
+        Valor r;
+        if (Contar(i, variables, r)) return r;
+        i.cuenta.reset();
+    }
     switch (i.clase) {
         case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
         case C::Not: return Valor::Logico(!cumple(i.condiciones[0]));
         case C::Or:
         case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones, cumple);
         case C::Comparacion: return ReglaComparacion(i.operador, enlace);
-        case C::Suma: return ReglaSuma(i.enlaces.size(), enlace);
-        case C::Aritmetica:
+        case C::Suma: {
+            Valor r = ReglaSuma(i.enlaces.size(), enlace);
+            if (!i.cuenta && i.intentosCuenta > 0) ArmarCuenta(i);
+            return r;
+        }
+        case C::Aritmetica: {
             if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
-            return ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
+            Valor r = ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
                 if (const Valor* hoja = LeerHoja(i.enlaces[k], variables))
                     return PiezaAritmetica{Valor(), hoja, i.enlaces[k].operador, i.enlaces[k].texto};
                 return PiezaAritmetica{enlace(k), nullptr, i.enlaces[k].operador, i.enlaces[k].texto};
             });
+            if (!i.cuenta && i.intentosCuenta > 0) ArmarCuenta(i);
+            return r;
+        }
         case C::Si:
             return ReglaIIf(
                 c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(i.condiciones[0], variables); },

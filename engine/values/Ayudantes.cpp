@@ -34,11 +34,6 @@ std::string ValorAString(const Valor& v) {
     return std::string(s);
 }
 
-bool EsNumerico(const Valor& v) {
-    if (v.EsNumero()) return true;
-    return v.EsTexto() && EsTextoNumerico(v.ComoTexto());
-}
-
 bool EsTextoNumerico(std::string_view s) noexcept {
     s = RecortarAmbos(s);
     if (s.empty()) return false;

@@ -19,12 +19,16 @@ std::string ValorAString(const Valor& v);
 // `almacen` where the form had to be built.
 std::string_view ValorAStringVista(const Valor& v, std::string& almacen);
 
-// Evaluator/library test: a number, or a text that EsTextoNumerico accepts.
-bool EsNumerico(const Valor& v);
 // The text rule of EsNumerico: after trimming, not empty, only digits, "."
 // and "," anywhere and "+" or "-" as the first byte, with at least one digit
 // ("12", "-3", "+.5", "1.2.3", "1,5" yes; "-", ".", "1e5", "5-" no).
 bool EsTextoNumerico(std::string_view s) noexcept;
+// Evaluator/library test: a number, or a text that EsTextoNumerico accepts.
+// Inline: arithmetic asks it of both operands at every operator.
+inline bool EsNumerico(const Valor& v) {
+    if (v.EsNumero()) return true;
+    return v.EsTexto() && EsTextoNumerico(v.ComoTexto());
+}
 // Context test: non-blank text that reads as a number other than zero.
 bool EsNumericoContexto(const Valor& v);
 

@@ -228,6 +228,33 @@ inline Valor& Valor::operator=(Valor&& o) noexcept {
     return *this;
 }
 
+// Factories of scalars, inline: arithmetic makes one at every operator.
+inline Valor Valor::Logico(bool b) noexcept {
+    Valor v;
+    v.cab_.tipo = TipoValor::Logico;
+    v.cab_.bits = b ? 1 : 0;
+    return v;
+}
+
+inline Valor Valor::Entero(std::int64_t n, int ancho) noexcept {
+    Valor v;
+    v.cab_.tipo = TipoValor::Numero;
+    v.cab_.bits = 1;
+    v.cab_.ancho = static_cast<std::uint8_t>(ancho < 0 ? 0 : (ancho > 255 ? 255 : ancho));
+    v.cab_.i = n;
+    return v;
+}
+
+inline Valor Valor::Flotante(double d, int decimales, int ancho) noexcept {
+    Valor v;
+    v.cab_.tipo = TipoValor::Numero;
+    v.cab_.bits = 0;
+    v.cab_.decimales = static_cast<std::uint8_t>(decimales < 0 ? 0 : (decimales > 255 ? 255 : decimales));
+    v.cab_.ancho = static_cast<std::uint8_t>(ancho < 0 ? 0 : (ancho > 255 ? 255 : ancho));
+    v.cab_.d = d;
+    return v;
+}
+
 // Hot accessors, inline.
 inline bool Valor::ComoLogico() const noexcept {
     assert(EsLogico());

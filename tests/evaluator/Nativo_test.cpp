@@ -179,13 +179,50 @@ TEST(Nativo, CadenasAlLimiteDeAnidamiento) {
     auto referencia = Nuevo(false);
     const Valor vars = Variables();
     for (int n = 190; n <= 205; ++n) {
-        for (const char* hoja : {"TOTAL", "7", "NOPE"}) {
+        for (const char* hoja : {"TOTAL", "7", "NOPE", "TOTAL * 2 + PRECIO / 4 - OMEMQUERY.IVA"}) {
             std::string f = hoja;
             for (int i = 0; i < n; ++i) f = "1 - (" + f + ")";
             const std::string esperado = Mostrar(referencia->Evaluar(T(f), vars));
-            for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            for (int vuelta = 0; vuelta < 3; ++vuelta) {
                 EXPECT_EQ(Mostrar(nativo->Evaluar(T(f), vars)), esperado) << n << " " << hoja << " " << vuelta;
                 EXPECT_EQ(nativo->cLastError, referencia->cLastError) << n << " " << hoja;
+            }
+        }
+    }
+}
+
+// A sum of chains, read straight from its operands once they are native,
+// keeps answering as the full path does while the operands change kind
+// under it: numbers of every sort, numeric and other texts, dates, user
+// variables' formulas, missing names.
+TEST(Nativo, CuentasConOperandosQueCambian) {
+    auto nativo = Nuevo(true);
+    auto referencia = Nuevo(false);
+    const Valor formulas[] = {T("A * 2 + B / 4 - C"), T("A - B * C"), T("A + B + C"), T("(A - 1) * B - -C"),
+                              T("VAR.X * 2 - A")};
+    const Valor filas[] = {
+        Hash({{"A", N(10)}, {"B", N(6)}, {"C", N(3)}, {"VAR.X", N(5)}}),
+        Hash({{"A", Valor::Flotante(10.25, 2)}, {"B", Valor::Flotante(1e300, 0)}, {"C", N(-3)}}),
+        Hash({{"A", N(9223372036854775807)}, {"B", N(-9223372036854775807)}, {"C", N(2)}}),
+        Hash({{"A", T("12")}, {"B", T("x")}, {"C", N(3)}}),
+        Hash({{"A", T("15/01/24")}, {"B", N(6)}, {"C", T("10/01/24")}}),
+        Hash({{"A", T("abc")}, {"B", T("def")}, {"C", T("")}}),
+        Hash({{"A", N(10)}, {"C", N(3)}}),
+        Hash({{"A", N(10)}, {"B", N(6)}, {"C", N(3)}, {"VAR.X", T("A * 2")}}),
+        Hash({{"a", N(1)}, {"b", Valor::Flotante(0.1, 1)}, {"c", Valor::Flotante(0.2, 1)}}),
+        Hash({{"A", L(true)}, {"B", Valor()}, {"C", N(3)}}),
+    };
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        for (const Valor& fila : filas) {
+            for (const Valor& f : formulas) {
+                // Each formula twice on a row: the second finds its form made.
+                for (int vez = 0; vez < 2; ++vez) {
+                    referencia->ResetLastError();
+                    nativo->ResetLastError();
+                    EXPECT_EQ(Mostrar(nativo->Evaluar(f, fila)), Mostrar(referencia->Evaluar(f, fila)))
+                        << f.ComoTexto() << " " << Mostrar(fila);
+                    EXPECT_EQ(nativo->cLastError, referencia->cLastError) << f.ComoTexto() << " " << Mostrar(fila);
+                }
             }
         }
     }

@@ -99,9 +99,22 @@ struct Condicion {
     Enlace enlace;
 };
 
+// A sum or an arithmetic chain whose operands are all literals or plain
+// variables, or chains of such (a chain is split at its weakest operator,
+// so "B / 4 - C" is a chain over "B / 4" and "C"), once every part has its
+// native form: its operands are read where they lie, all of them before
+// anything is computed, and the chains and the sum are worked out by the
+// same rules, without evaluating each part on its own.
+struct Cuenta {
+    std::vector<const Enlace*> hojas;  // every operand, in evaluation order
+    int altura = 0;  // the nesting levels the part-by-part evaluation goes down
+};
+
 struct Interpretado {
     enum class Clase : std::uint8_t { Operando, Not, Or, And, Comparacion, Suma, Aritmetica, Si, Motor, Funcion };
     Clase clase = Clase::Operando;
+    // Suma, Aritmetica: evaluations left in which to try making `cuenta`.
+    std::uint8_t intentosCuenta = 4;
     int fila = -1;
     bool aridadValida = false;     // Si: exactly three arguments
     ovrin::Valor registro;         // keeps the texts below alive
@@ -110,6 +123,7 @@ struct Interpretado {
     const ValorArray* argumentos = nullptr;  // Motor
     std::vector<Condicion> condiciones;      // Not (1), Or, And, Si (the first argument)
     std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
+    std::unique_ptr<Cuenta> cuenta;          // Suma, Aritmetica
 };
 
 // A variable of a plan node by its exact name, else by the name in any case.
