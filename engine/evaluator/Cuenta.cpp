@@ -51,12 +51,14 @@ bool Recoger(const std::vector<Enlace>& enlaces, int nivel, Cuenta& c) {
     for (const Enlace& e : enlaces) {
         if (EsHoja(e)) {
             // LeerHoja reads it only with two levels to spare.
-            c.hojas.push_back(&e);
+            c.hojas.push_back(e.destino->raiz);
             c.altura = std::max(c.altura, nivel + 2);
+            ++c.pasos;
             continue;
         }
         const Interpretado* cadena = CadenaDe(e);
         if (!cadena || !Recoger(cadena->enlaces, nivel + 1, c)) return false;
+        ++c.pasos;
     }
     return true;
 }
@@ -88,11 +90,23 @@ Valor TEvaluadorFormulas::CadenaContada(const Interpretado& cadena, const Valor*
 bool TEvaluadorFormulas::Contar(Interpretado& i, const Valor& variables, Valor& salida) {
     const Cuenta& c = *i.cuenta;
     if (profundidad_ + c.altura > kProfundidadMaxima) return false;
+    // What LeerHoja reads, with its checks made once for all: the nesting
+    // above, native forms that stay.
     const Valor* leidos[kMaxOperandos];
     for (std::size_t k = 0; k < c.hojas.size(); ++k) {
-        leidos[k] = LeerHoja(*c.hojas[k], variables);
-        if (!leidos[k]) return false;
+        leidos[k] = nativo::HojaEnSitio(*c.hojas[k], variables);
+        if (!leidos[k]) {
+            // Operands that are not numbers where they lie (a missing name, a
+            // user variable's formula) may stay so: made again a few times
+            // at most.
+            i.cuenta.reset();
+            return false;
+        }
     }
+    // Under budgets, all the parts' steps at once, unless the budgets are
+    // due to be looked at among them: then the parts take them one by one,
+    // so that a budget passes at the very same step.
+    if (vigilando_ && !presupuesto_.PasosSinRevision(c.pasos)) return false;
     const Valor* const* operandos = leidos;
     if (i.clase == Interpretado::Clase::Aritmetica) {
         salida = CadenaContada(i, operandos);

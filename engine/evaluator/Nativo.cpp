@@ -203,6 +203,15 @@ const Valor* nativo::BuscarVariable(const ValorHash& h, const NodoPlan& n) {
     return n.pista == NodoPlan::kNinguna ? nullptr : &h.Entradas()[n.pista].second;
 }
 
+const Valor* nativo::HojaEnSitio(const NodoPlan& n, const Valor& variables) {
+    if (n.clase == TipoNodo::Valor) return &n.valor;
+    if (n.clase != TipoNodo::Variable) return nullptr;
+    const Valor* v = BuscarVariable(variables.ComoHash(), n);
+    // A user variable's text is a formula of its own: the full path
+    // resolves it. Any other value of such a name is the value.
+    return v && n.usuario && v->EsTexto() ? nullptr : v;
+}
+
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
     if (n.clase == TipoNodo::Nada) return Valor();
     Nivel nivel(*this);
@@ -326,16 +335,7 @@ const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variable
     if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || profundidad_ + 2 > kProfundidadMaxima) {
         return nullptr;
     }
-    const NodoPlan& n = *e.destino->raiz;
-    const Valor* hoja = nullptr;
-    if (n.clase == TipoNodo::Valor) {
-        hoja = &n.valor;
-    } else if (n.clase == TipoNodo::Variable) {
-        hoja = nativo::BuscarVariable(variables.ComoHash(), n);
-        // A user variable's text is a formula of its own: the full path
-        // resolves it. Any other value of such a name is the value.
-        if (hoja && n.usuario && hoja->EsTexto()) return nullptr;
-    }
+    const Valor* hoja = nativo::HojaEnSitio(*e.destino->raiz, variables);
     // Under budgets the leaf takes the one step its plan node would take,
     // unless the budgets are due to be looked at on it: then the full path
     // takes it, so that a budget passes at the very same step.
@@ -371,12 +371,9 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
     auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
     auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
     using C = Interpretado::Clase;
-    // Under budgets every part counts its own steps: the part-by-part path
-    // takes them.
-    if (i.cuenta && !vigilando_) {
+    if (i.cuenta) {
         Valor r;
         if (Contar(i, variables, r)) return r;
-        i.cuenta.reset();
     }
     switch (i.clase) {
         case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);

@@ -75,7 +75,7 @@ Valor OperarReleidos(const Valor& a, char op, const Valor& b) {
 Valor Integral(const Valor& n) {
     if (!n.EsNumero() || n.EsEntero()) return n;
     const double d = n.ComoDoble();
-    if (d == std::trunc(d)) {
+    if (EsEnteraDoble(d)) {
         if (d >= -kLimiteEntero && d < kLimiteEntero) return Valor::Entero(static_cast<std::int64_t>(d));
         // Whole but past the integers: a whole number has no decimals.
         if (n.Decimales() != 0) return Valor::Flotante(d, 0, n.AnchoTexto());

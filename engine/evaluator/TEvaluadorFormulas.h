@@ -488,8 +488,9 @@ private:
     // looked at, or near the nesting limit).
     const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables);
     // Sums and arithmetic chains over operands read in place (Cuenta.cpp):
-    // the answer in `salida`, or false when an operand cannot be read so
-    // (the part-by-part evaluation then gives the answer).
+    // the answer in `salida`, or false when an operand cannot be read so,
+    // or the budgets are due to be looked at among its steps (the
+    // part-by-part evaluation then gives the answer).
     bool Contar(nativo::Interpretado& interpretado, const Valor& variables, Valor& salida);
     Valor CadenaContada(const nativo::Interpretado& cadena, const Valor* const*& operandos);
     static void ArmarCuenta(nativo::Interpretado& interpretado);

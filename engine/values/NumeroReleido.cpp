@@ -2,6 +2,7 @@
 // NumeroReleido): formulas re-read every operand this way, and accumulators
 // every amount, so building and parsing the text each time would dominate.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -32,13 +33,12 @@ constexpr std::uint64_t kPotenciasEnteras[] = {1ULL,
                                                100000000000000ULL,
                                                1000000000000000ULL};
 
+// The decimal digits of n < 10^16 (0 has one): the bit length gives
+// floor(log10(n)) or one more, and one compare tells which.
 int Cifras(std::uint64_t n) noexcept {
-    int c = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++c;
-    }
-    return c;
+    n |= 1;
+    const int t = (std::bit_width(n) * 1233) >> 12;
+    return t - (n < kPotenciasEnteras[t] ? 1 : 0) + 1;
 }
 
 // What the text form of a non-whole floating value reads back as, computed
@@ -54,7 +54,8 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     std::uint64_t m = 0;
     int e = 0;
     std::uint64_t cifras = 0;  // the printed digits, point left out
-    if (DecimalExacto(x, dec, cifras)) {
+    const bool exacto = DecimalExacto(x, dec, cifras);
+    if (exacto) {
         // Nothing is dropped or rounded.
     } else if (x != 0) {
         if (!Mantisa15(x, m, e)) return std::nullopt;
@@ -76,6 +77,8 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     if (largo > campo) return std::nullopt;  // asterisks: see ReleerPorTexto
     const auto con = static_cast<std::int64_t>(cifras);
     if (dec == 0) return Valor::Entero(negativo ? -con : con);
+    // The digits read back as the very value: no division to make it again.
+    if (exacto) return Valor::Flotante(d, dec);
     const double r = static_cast<double>(cifras) / kPotencias[dec];
     return Valor::Flotante(negativo ? -r : r, dec);
 }
@@ -89,7 +92,7 @@ constexpr double kEnteroExacto = 1e15;
 bool DecimalExacto(double x, int decimales, std::uint64_t& cifras) noexcept {
     if (decimales < 0 || decimales > 15 || !(x >= 1e-7)) return false;
     const double escalado = x * kPotencias[decimales];
-    if (!(escalado < 1e15 && escalado == std::trunc(escalado) && escalado / kPotencias[decimales] == x)) return false;
+    if (!(escalado < 1e15 && EsEnteraDoble(escalado) && escalado / kPotencias[decimales] == x)) return false;
     cifras = static_cast<std::uint64_t>(escalado);
     return true;
 }
@@ -102,7 +105,7 @@ bool NumeroReleido(const Valor& v, Valor& salida) noexcept {
         return true;
     }
     const double d = v.ComoDoble();
-    if (d == std::trunc(d)) {
+    if (EsEnteraDoble(d)) {
         if (!(std::fabs(d) < kEnteroExacto)) return false;
         salida = Valor::Entero(static_cast<std::int64_t>(d));
         return true;

@@ -106,8 +106,11 @@ struct Condicion {
 // anything is computed, and the chains and the sum are worked out by the
 // same rules, without evaluating each part on its own.
 struct Cuenta {
-    std::vector<const Enlace*> hojas;  // every operand, in evaluation order
+    std::vector<const NodoPlan*> hojas;  // every operand, in evaluation order
     int altura = 0;  // the nesting levels the part-by-part evaluation goes down
+    // Under budgets, the steps the part-by-part evaluation takes after the
+    // sum's own: one per chain and one per operand.
+    std::uint64_t pasos = 0;
 };
 
 struct Interpretado {
@@ -128,6 +131,9 @@ struct Interpretado {
 
 // A variable of a plan node by its exact name, else by the name in any case.
 const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
+// The value of a literal or plain variable node where it lies; nullptr for
+// any other node, a missing name, or a user variable's formula.
+const ovrin::Valor* HojaEnSitio(const NodoPlan& n, const ovrin::Valor& variables);
 
 // The last answer of a plan that reads only variables (none of "VAR." or
 // "SUM.") and calls only library functions whose answer follows from their
