@@ -42,12 +42,6 @@ Valor ReleerPorTexto(const Valor& v) {
     return TextoANumero(texto);
 }
 
-Valor Releer(const Valor& v) {
-    Valor r;
-    if (NumeroReleido(v, r)) return r;
-    return ReleerPorTexto(v);
-}
-
 Valor OperarReleidos(const Valor& a, char op, const Valor& b) {
     if (a.EsEntero() && b.EsEntero()) {
         // An integer re-reads as itself (its display width dropped).
@@ -72,8 +66,7 @@ Valor OperarReleidos(const Valor& a, char op, const Valor& b) {
     return op == '\0' ? Releer(a) : Operar(Releer(a), op, Releer(b));
 }
 
-Valor Integral(const Valor& n) {
-    if (!n.EsNumero() || n.EsEntero()) return n;
+Valor IntegralDeFlotante(const Valor& n) {
     const double d = n.ComoDoble();
     if (EsEnteraDoble(d)) {
         if (d >= -kLimiteEntero && d < kLimiteEntero) return Valor::Entero(static_cast<std::int64_t>(d));

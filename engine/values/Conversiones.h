@@ -64,7 +64,16 @@ std::string TextoDeNumero(const Valor& n);
 // the text: not finite, whole past 10^15, not fitting its field (asterisks),
 // or past 15 significant digits.
 // The answer goes to `salida`; false when there is none.
-bool NumeroReleido(const Valor& v, Valor& salida) noexcept;
+bool NumeroReleidoNoEntero(const Valor& v, Valor& salida) noexcept;
+inline bool NumeroReleido(const Valor& v, Valor& salida) noexcept {
+    // An integer reads back as itself, its display width dropped: inline,
+    // as arithmetic re-reads every operand.
+    if (v.EsEntero()) {
+        salida = Valor::Entero(v.ComoEntero());
+        return true;
+    }
+    return NumeroReleidoNoEntero(v, salida);
+}
 // Whether x >= 0 is the double nearest to a decimal of at most 15 digits
 // with no more than `decimales` (0 to 15) decimals, as amounts nearly always
 // are; then `cifras` gets that decimal times 10^decimales. Its 15

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "values/Conversiones.h"
 #include "values/internal/Cifras.h"
@@ -45,11 +44,12 @@ int Cifras(std::uint64_t n) noexcept {
 // on its decimal digits instead of on a built text: the value is taken to
 // 15 significant digits, rounded half away from zero at its own decimals,
 // and laid in its own field (asterisks, read back as 0, when it does not
-// fit). Nothing when a case falls outside what this covers exactly.
-std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
+// fit), in `salida`. False when a case falls outside what this covers
+// exactly.
+bool ReleerFlotante(const Valor& v, Valor& salida) noexcept {
     const double d = v.ComoDoble();
     const int dec = v.Decimales();
-    if (!std::isfinite(d) || dec > 15) return std::nullopt;
+    if (!std::isfinite(d) || dec > 15) return false;
     const double x = std::fabs(d);
     std::uint64_t m = 0;
     int e = 0;
@@ -58,9 +58,9 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
     if (exacto) {
         // Nothing is dropped or rounded.
     } else if (x != 0) {
-        if (!Mantisa15(x, m, e)) return std::nullopt;
+        if (!Mantisa15(x, m, e)) return false;
         const int guardadas = e + 1 + dec;
-        if (guardadas > 15) return std::nullopt;
+        if (guardadas > 15) return false;
         if (guardadas >= 0) {
             const std::uint64_t q = kPotenciasEnteras[15 - guardadas];
             cifras = m / q;
@@ -68,19 +68,24 @@ std::optional<Valor> ReleerFlotante(const Valor& v) noexcept {
             if (q >= 10 && (m / (q / 10)) % 10 >= 5) ++cifras;
         }
     }
-    if (cifras >= (1ULL << 53)) return std::nullopt;
+    if (cifras >= (1ULL << 53)) return false;
     const bool negativo = std::signbit(d) && cifras != 0;
     int ancho = v.AnchoTexto();
     if (ancho <= 0) ancho = (d >= 1e10 || d <= -1e9) ? 20 : 10;
     const int campo = ancho + (dec > 0 ? dec + 1 : 0);
     const int largo = std::max(Cifras(cifras), dec + 1) + (negativo ? 1 : 0) + (dec > 0 ? 1 : 0);
-    if (largo > campo) return std::nullopt;  // asterisks: see ReleerPorTexto
+    if (largo > campo) return false;  // asterisks: see ReleerPorTexto
     const auto con = static_cast<std::int64_t>(cifras);
-    if (dec == 0) return Valor::Entero(negativo ? -con : con);
-    // The digits read back as the very value: no division to make it again.
-    if (exacto) return Valor::Flotante(d, dec);
-    const double r = static_cast<double>(cifras) / kPotencias[dec];
-    return Valor::Flotante(negativo ? -r : r, dec);
+    if (dec == 0) {
+        salida = Valor::Entero(negativo ? -con : con);
+    } else if (exacto) {
+        // The digits read back as the very value: no division to make it again.
+        salida = Valor::Flotante(d, dec);
+    } else {
+        const double r = static_cast<double>(cifras) / kPotencias[dec];
+        salida = Valor::Flotante(negativo ? -r : r, dec);
+    }
+    return true;
 }
 
 // Whole values below this magnitude print as their exact digits, so their
@@ -97,23 +102,15 @@ bool DecimalExacto(double x, int decimales, std::uint64_t& cifras) noexcept {
     return true;
 }
 
-bool NumeroReleido(const Valor& v, Valor& salida) noexcept {
+bool NumeroReleidoNoEntero(const Valor& v, Valor& salida) noexcept {
     if (!v.EsNumero()) return false;
-    // An integer reads back as itself, its display width dropped.
-    if (v.EsEntero()) {
-        salida = Valor::Entero(v.ComoEntero());
-        return true;
-    }
     const double d = v.ComoDoble();
     if (EsEnteraDoble(d)) {
         if (!(std::fabs(d) < kEnteroExacto)) return false;
         salida = Valor::Entero(static_cast<std::int64_t>(d));
         return true;
     }
-    std::optional<Valor> r = ReleerFlotante(v);
-    if (!r) return false;
-    salida = std::move(*r);
-    return true;
+    return ReleerFlotante(v, salida);
 }
 
 }  // namespace ovrin

@@ -8,16 +8,22 @@
 #include <span>
 #include <string_view>
 
+#include "values/Conversiones.h"
 #include "values/Valor.h"
 
 namespace ovrin::operaciones {
 
+// The same as Releer by building the text and reading it (its reference).
+Valor ReleerPorTexto(const Valor& v);
 // The number that the text form of `v` reads back as, so a floating value
 // keeps only the decimals it displays. Worked out without building the text
-// where NumeroReleido can; the rest goes through the text.
-Valor Releer(const Valor& v);
-// The same by building the text and reading it (the reference for Releer).
-Valor ReleerPorTexto(const Valor& v);
+// where NumeroReleido can; the rest goes through the text. Inline: every
+// operator re-reads its operands, integers mostly.
+inline Valor Releer(const Valor& v) {
+    Valor r;
+    if (NumeroReleido(v, r)) return r;
+    return ReleerPorTexto(v);
+}
 
 // Arithmetic on numbers with the decimal-count rules: sums and differences
 // keep the larger count, products add them, quotients have 2; two integers
@@ -29,7 +35,11 @@ Valor Operar(const Valor& a, char op, const Valor& b);
 // the re-read values.
 Valor OperarReleidos(const Valor& a, char op, const Valor& b);
 // A floating value equal to its truncation becomes an integer (when it fits).
-Valor Integral(const Valor& n);
+Valor IntegralDeFlotante(const Valor& n);
+inline Valor Integral(const Valor& n) {
+    if (!n.EsNumero() || n.EsEntero()) return n;
+    return IntegralDeFlotante(n);
+}
 
 // The "+" rule: the sum of the re-read values when all are numbers, else
 // the concatenation of their texts (nil adds nothing, logicals
