@@ -82,6 +82,40 @@ void Comparar(const Valor& formula, const Valor& porTexto, const Valor& porPlan)
     std::abort();
 }
 
+// An evaluation's answer as a text: kind, value and last error, or what it
+// raised.
+std::string Respuesta(TEvaluadorFormulas& ev, const Valor& formula, const Valor& variables) {
+    try {
+        ev.ResetLastError();
+        const Valor v = ev.Evaluar(formula, variables);
+        return std::string(1, v.Codigo()) + ":" + ValorAString(v) + " | " + ev.cLastError;
+    } catch (const ErrorOvrin& e) {
+        return std::string("raised: ") + e.what();
+    }
+}
+
+// With OVRIN_FUZZ_DIFERENCIAL set, the native forms must answer as the
+// reference path does, evaluation after evaluation: the second makes the
+// formula native, the third finds its sums and chains ready to be worked out
+// at once. A difference aborts.
+void NativoContraReferencia(const Valor& formula, const Valor& variables) {
+    auto nativo = Crear<TEvaluadorFormulas>();
+    nativo->Create();
+    auto referencia = Crear<TEvaluadorFormulas>();
+    referencia->Create();
+    prueba_interna::UsarNativo(*referencia, false);
+    for (int vez = 0; vez < 3; ++vez) {
+        const std::string a = Respuesta(*nativo, formula, variables);
+        const std::string b = Respuesta(*referencia, formula, variables);
+        if (a == b) continue;
+        std::fprintf(stderr, "formula: la via nativa y la de referencia difieren en «%s» (vez %d): «%s» / «%s»\n",
+                     std::string(formula.ComoTexto()).c_str(), vez, a.c_str(), b.c_str());
+        std::abort();
+    }
+    nativo->End();
+    referencia->End();
+}
+
 // Whether evaluating fails the way a report run counts it.
 bool Falla(TEvaluadorFormulas& ev, const Valor& formula, const Valor& variables, diagnostico::Uso uso) {
     try {
@@ -156,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         });
         ev->End();
     }
+
+    if (Diferencial()) NativoContraReferencia(formula, variables);
 
     // Through a context: connector variables, a user variable and an
     // accumulator made of the formula, one detail record.
