@@ -11,6 +11,7 @@
 #include <string>
 
 #include "values/Conversiones.h"
+#include "values/internal/Cifras.h"
 
 namespace ovrin {
 namespace {
@@ -452,6 +453,26 @@ TEST(Redondear, ExactOnLargeIntegers) {
     EXPECT_EQ(Redondear(E(123456789012345675), -1).ComoEntero(), 123456789012345680);
     EXPECT_EQ(Redondear(E(-123456789012345675), -1).ComoEntero(), -123456789012345680);
     EXPECT_EQ(Redondear(E(kMinEntero), -18).ComoEntero(), -9000000000000000000);
+}
+
+// The whole-number test arithmetic asks at every operator says what
+// comparing with the truncation says, at the edges of the integers and of
+// the doubles.
+TEST(NumeroReleido, EnteraComoSuTruncamiento) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double casos[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.5, 1e-300, -4.9e-324, 4503599627370495.5,
+                            4503599627370496.0, -4503599627370496.0, 4503599627370497.0, 9007199254740993.0,
+                            9223372036854775808.0, -9223372036854775808.0, 1e300, -1e300, inf, -inf,
+                            std::nan(""), std::nextafter(1.0, 2.0), std::nextafter(-2.0, 0.0)};
+    for (double d : casos) EXPECT_EQ(EsEnteraDoble(d), d == std::trunc(d)) << d;
+    std::mt19937_64 azar(7);
+    std::uniform_real_distribution<double> base(-1.0, 1.0);
+    std::uniform_int_distribution<int> magnitudes(-5, 20);
+    for (int i = 0; i < 100000; ++i) {
+        const double d = base(azar) * std::pow(10.0, magnitudes(azar));
+        ASSERT_EQ(EsEnteraDoble(d), d == std::trunc(d)) << d;
+        ASSERT_EQ(EsEnteraDoble(std::trunc(d)), true) << d;
+    }
 }
 
 // Reading a number's text back without building it must give what building
