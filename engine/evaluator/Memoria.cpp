@@ -58,8 +58,8 @@ bool Recordable(const NodoPlan& n, std::vector<Memoria::Lectura>& lecturas) {
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: return false;
     }
-    for (const NodoPlan* h : n.hijos)
-        if (!h || !Recordable(*h, lecturas)) return false;
+    for (const NodoPlan& h : n.Hijos())
+        if (!Recordable(h, lecturas)) return false;
     return true;
 }
 
@@ -154,25 +154,26 @@ nativo::SelloBiblioteca TEvaluadorFormulas::SelloDeBiblioteca() const {
 }
 
 Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& variables) {
-    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
-    auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo); };
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(n.Hijo(k), variables); };
+    auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.cuenta, hijo); };
     // A call takes no steps of its own; under budgets its answer is kept
     // only when the call passed none (see EvaluarPlanRecordado).
     if (n.vistas == NodoPlan::kSinRecuerdo || !oFuncFormulas || Pasado()) return llamar();
     // Made at the second call: most calls are made once.
-    if (!n.recuerdo) {
+    nativo::RecuerdoLlamada*& recuerdo = n.ramas.recuerdo;
+    if (!recuerdo) {
         if (!FuncionPura(n.fila)) {
             n.vistas = NodoPlan::kSinRecuerdo;
             return llamar();
         }
         if (n.vistas++ < 1) return llamar();
-        n.recuerdo = std::make_unique<nativo::RecuerdoLlamada>();
+        recuerdo = new nativo::RecuerdoLlamada();
     }
-    nativo::RecuerdoLlamada& m = *n.recuerdo;
+    nativo::RecuerdoLlamada& m = *recuerdo;
     if (m.fallos >= kFallosParaOlvidar) return llamar();
 
     // The arguments are evaluated as always: they may write errors of their own.
-    const std::size_t cuantos = n.hijos.size();
+    const std::size_t cuantos = n.cuenta;
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
     const nativo::SelloBiblioteca sello = SelloDeBiblioteca();

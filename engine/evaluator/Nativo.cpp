@@ -2,6 +2,9 @@
 #include "evaluator/internal/Nativo.h"
 
 #include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
@@ -131,59 +134,85 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionPorAtajo(const Valor& co
 
 // --- Plans ------------------------------------------------------------------------------
 
-NodoPlan* TEvaluadorFormulas::NodoNativo(const Valor& nodo) {
-    nativo::Almacen& a = *nativo_;
-    a.nodos.push_back(std::make_unique<NodoPlan>());
-    NodoPlan* n = a.nodos.back().get();
-    n->clase = registros::NodoDe(nodo);
-    if (n->clase == TipoNodo::Nada) return n;
+nativo::NodoPlan::~NodoPlan() {
+    if (clase == TipoNodo::Motor) std::destroy_at(&argumentos);
+    if (clase == TipoNodo::Funcion) delete ramas.recuerdo;
+}
+
+void nativo::NodoPlan::Hacer(TipoNodo c) {
+    clase = c;
+    if (c == TipoNodo::Variable) {
+        std::construct_at(&sello);
+        pista = kNinguna;
+    } else if (c == TipoNodo::Motor) {
+        std::construct_at(&argumentos);
+    }
+}
+
+void TEvaluadorFormulas::NodoNativo(const Valor& nodo, NodoPlan& n) {
+    n.Hacer(registros::NodoDe(nodo));
+    if (n.clase == TipoNodo::Nada) return;
     const ValorHash& h = nodo.ComoHash();
+    // The children in a row of the pool, each made in its place.
+    auto hijos = [&](std::initializer_list<const Valor*> lista) {
+        n.cuenta = static_cast<std::uint32_t>(lista.size());
+        n.ramas.hijos = nativo_->nodos.Nuevos(lista.size());
+        std::size_t k = 0;
+        for (const Valor* e : lista) NodoNativo(*e, n.ramas.hijos[k++]);
+    };
     auto hijosDe = [&](const Valor& lista) {
-        if (!lista.EsArray()) return;
-        for (const Valor& e : lista.ComoArray().Elementos()) n->hijos.push_back(NodoNativo(e));
+        if (!lista.EsArray() || lista.ComoArray().Elementos().empty()) return;
+        const std::vector<Valor>& elementos = lista.ComoArray().Elementos();
+        n.cuenta = static_cast<std::uint32_t>(elementos.size());
+        n.ramas.hijos = nativo_->nodos.Nuevos(elementos.size());
+        for (std::size_t k = 0; k < elementos.size(); ++k) NodoNativo(elementos[k], n.ramas.hijos[k]);
     };
     // Texts are kept in the node's own Valor so that the views stay valid.
     auto texto = [&](const Valor& v) {
-        n->valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
+        n.valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
     };
-    switch (n->clase) {
-        case TipoNodo::Valor: n->valor = Campo(h, "valor"); break;
+    switch (n.clase) {
+        case TipoNodo::Valor: n.valor = Campo(h, "valor"); break;
         case TipoNodo::Variable:
             texto(Campo(h, "nombre"));
-            n->usuario = registros::EsNombreDeUsuario(n->Texto());
+            n.usuario = registros::EsNombreDeUsuario(n.Texto());
             break;
         case TipoNodo::Comparacion:
             texto(Campo(h, "operator"));
-            n->hijos = {NodoNativo(Campo(h, "left")), NodoNativo(Campo(h, "right"))};
+            hijos({&Campo(h, "left"), &Campo(h, "right")});
             break;
-        case TipoNodo::Not: n->hijos = {NodoNativo(Campo(h, "child"))}; break;
+        case TipoNodo::Not: hijos({&Campo(h, "child")}); break;
         case TipoNodo::And:
         case TipoNodo::Or:
         case TipoNodo::Suma: hijosDe(Campo(h, "children")); break;
-        case TipoNodo::Si:
-            n->hijos = {NodoNativo(Campo(h, "condition")), NodoNativo(Campo(h, "true")), NodoNativo(Campo(h, "false"))};
-            break;
+        case TipoNodo::Si: hijos({&Campo(h, "condition"), &Campo(h, "true"), &Campo(h, "false")}); break;
         case TipoNodo::Motor: {
             texto(Campo(h, "name"));
-            n->argumentos = registros::ArrayDe(Campo(h, "arguments"));
+            // The array itself, so that the node keeps it whatever becomes
+            // of the plan.
+            if (const Valor& argumentos = Campo(h, "arguments"); argumentos.EsArray()) n.argumentos = argumentos;
             break;
         }
-        case TipoNodo::Funcion:
-            n->valor = Campo(h, "name");
-            n->fila = TFuncFormulas::BuscarFuncion(TextoDe(n->valor));
+        case TipoNodo::Funcion: {
+            n.valor = Campo(h, "name");
+            // The catalogue has at most 64 rows (a bit each in the switched-off
+            // set); a row past what the field holds would be looked up by name.
+            const int fila = TFuncFormulas::BuscarFuncion(TextoDe(n.valor));
+            n.fila = fila <= INT8_MAX ? static_cast<std::int8_t>(fila) : -1;
             hijosDe(Campo(h, "children"));
             break;
+        }
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
     }
-    return n;
 }
 
 NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
     nativo::Almacen& a = *nativo_;
     auto it = a.porPlan.find(&plan.ComoHash());
     if (it != a.porPlan.end()) return it->second.second;
-    NodoPlan* raiz = NodoNativo(plan);
+    NodoPlan* raiz = a.nodos.Nuevos(1);
+    NodoNativo(plan, *raiz);
     a.porPlan.emplace(&plan.ComoHash(), std::make_pair(plan, raiz));
     return raiz;
 }
@@ -208,7 +237,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
-    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(n.Hijo(k), variables); };
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
@@ -219,13 +248,13 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Comparacion: return ReglaComparacion(n.Texto(), hijo);
         case TipoNodo::And:
         case TipoNodo::Or:
-            return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos, [&](const NodoPlan* h) {
-                return operaciones::Veraz(EvaluarNativo(*h, variables));
+            return ReglaConjuncion(n.clase == TipoNodo::Or, n.Hijos(), [&](const NodoPlan& h) {
+                return operaciones::Veraz(EvaluarNativo(h, variables));
             });
         case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(hijo(0)));
-        case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
+        case TipoNodo::Suma: return ReglaSuma(n.cuenta, hijo);
         case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
-        case TipoNodo::Motor: return MotorVista(n.Texto(), n.argumentos, variables);
+        case TipoNodo::Motor: return MotorVista(n.Texto(), registros::ArrayDe(n.argumentos), variables);
         case TipoNodo::Funcion: return LlamadaRecordada(n, variables);
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;

@@ -49,11 +49,11 @@ Valor TEvaluadorFormulas::CompileFormulaPlan(const Valor& formula) {
         // The accumulators decide an IIF's condition once for several
         // accumulators and then evaluate the branch they need: its parts
         // get the native trees already made for them.
-        if (raiz->clase == TipoNodo::Si && raiz->hijos.size() == 3) {
+        if (raiz->clase == TipoNodo::Si && raiz->cuenta == 3) {
             const char* partes[] = {"condition", "true", "false"};
             for (std::size_t k = 0; k < 3; ++k) {
                 const Valor& parte = Campo(plan.ComoHash(), partes[k]);
-                if (parte.EsHash()) a.porPlan.try_emplace(&parte.ComoHash(), parte, raiz->hijos[k]);
+                if (parte.EsHash()) a.porPlan.try_emplace(&parte.ComoHash(), parte, &raiz->ramas.hijos[k]);
             }
         }
     }

@@ -475,7 +475,7 @@ private:
     // is known without comparing texts.
     std::uint64_t erroresEscritos_ = 0;
     // From plans.
-    nativo::NodoPlan* NodoNativo(const Valor& nodo);
+    void NodoNativo(const Valor& nodo, nativo::NodoPlan& hecho);
     nativo::NodoPlan* RegistrarPlan(const Valor& plan);
     Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
     // From classifications.

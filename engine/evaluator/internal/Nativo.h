@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "evaluator/internal/Registros.h"
+#include "evaluator/internal/Zona.h"
 #include "values/Valor.h"
 #include "values/ValorArray.h"
 #include "values/ValorHash.h"
@@ -57,28 +59,54 @@ struct RecuerdoLlamada {
     SelloBiblioteca sello;
 };
 
-// A node of a native plan; mirrors one PlanEjecutable node.
+// A node of a native plan; mirrors one PlanEjecutable node. Nodes live in
+// the store's pool (Almacen::nodos), children in a row, and the fields that
+// only one kind uses share their room: 40 bytes a node.
 struct NodoPlan {
+    NodoPlan() noexcept {}
+    NodoPlan(const NodoPlan&) = delete;
+    NodoPlan& operator=(const NodoPlan&) = delete;
+    ~NodoPlan();
+
     registros::Nodo clase = registros::Nodo::Nada;
-    bool usuario = false;          // Variable: the name starts with "VAR." or "SUM."
+    bool usuario = false;  // Variable: the name starts with "VAR." or "SUM."
     // Funcion: calls so far without a RecuerdoLlamada (kSinRecuerdo: one
     // whose answer does not follow from its arguments alone).
     static constexpr std::uint8_t kSinRecuerdo = 0xFF;
     mutable std::uint8_t vistas = 0;
-    int fila = -1;                 // Funcion: the library's row, -1 when it has none
-    // Variable: where the name was found last time (kNinguna: nowhere), in
-    // the set with the key layout `sello`.
+    // Funcion: the library's row, -1 when it has none (the catalogue has at
+    // most 64 rows).
+    std::int8_t fila = -1;
     static constexpr std::uint32_t kNinguna = 0xFFFFFFFF;
-    mutable std::uint32_t pista = kNinguna;
+    union {
+        std::uint32_t cuenta = 0;     // the kinds with children: how many
+        // Variable: where the name was found last time (kNinguna: nowhere),
+        // in the set with the key layout `sello`.
+        mutable std::uint32_t pista;
+    };
     // Valor: the value; Variable, Motor, Funcion: the name; Comparacion: the
     // operator (always a text but for Valor).
     ovrin::Valor valor;
-    const ValorArray* argumentos = nullptr;  // Motor: the argument texts
-    std::vector<NodoPlan*> hijos;  // Comparacion: left, right; Not: child; Si: condition, true, false
-    mutable ValorHash::Sello sello{};
-    mutable std::unique_ptr<RecuerdoLlamada> recuerdo;  // Funcion
+    struct Ramas {
+        NodoPlan* hijos = nullptr;             // Comparacion: left, right; Not: child; Si: condition, true, false
+        RecuerdoLlamada* recuerdo = nullptr;   // Funcion, owned
+    };
+    union {
+        mutable Ramas ramas{};           // the kinds with children
+        mutable ValorHash::Sello sello;  // Variable
+        ovrin::Valor argumentos;         // Motor: the argument texts (an array, or nil)
+    };
 
     std::string_view Texto() const noexcept { return valor.ComoTexto(); }
+    // The k-th child of a node of a kind with children.
+    const NodoPlan& Hijo(std::size_t k) const noexcept { return ramas.hijos[k]; }
+    // The children of a node of any kind.
+    std::span<const NodoPlan> Hijos() const noexcept {
+        if (clase == registros::Nodo::Variable || clase == registros::Nodo::Motor) return {};
+        return {ramas.hijos, cuenta};
+    }
+    // Gives the node its kind, making the kind's own fields.
+    void Hacer(registros::Nodo c);
 };
 
 // A reference from an interpretive form to a part's text, evaluated as the
@@ -165,7 +193,7 @@ struct Almacen {
     std::unordered_map<std::string_view, std::unique_ptr<Compilado>> porTexto;
     // Native trees of plans met through EvaluateFormulaPlan, by identity.
     std::unordered_map<const ValorHash*, std::pair<ovrin::Valor, NodoPlan*>> porPlan;
-    std::vector<std::unique_ptr<NodoPlan>> nodos;
+    Bloques<NodoPlan> nodos;
 };
 
 }  // namespace nativo
