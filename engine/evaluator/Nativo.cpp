@@ -47,40 +47,29 @@ TEvaluadorFormulas& TEvaluadorFormulas::LiberarFormasCompiladas() {
     return *this;
 }
 
-std::size_t TEvaluadorFormulas::FormasCompiladas() const noexcept { return nativo_ ? nativo_->porTexto.size() : 0; }
+std::size_t TEvaluadorFormulas::FormasCompiladas() const noexcept { return nativo_ ? nativo_->porTexto.Tamano() : 0; }
 
 nativo::Almacen& TEvaluadorFormulas::Nativos() {
     // Only between evaluations: forms in use further up the stack stay put.
-    if (limiteCompilados_ != 0 && profundidad_ == 0 && nativo_ && nativo_->porTexto.size() > limiteCompilados_)
+    if (limiteCompilados_ != 0 && profundidad_ == 0 && nativo_ && nativo_->porTexto.Tamano() > limiteCompilados_)
         LiberarFormasCompiladas();
     nativo::Almacen* a = nativo_.get();
     if (!a || a->clasificaciones != hFormulaPlanCache.get() || a->planes != hExecutablePlanCache.get() ||
         a->constantes != hConstantes.get() || a->numConstantes != hConstantes->Tamano()) {
-        nativo_ = std::make_unique<nativo::Almacen>();
-        a = nativo_.get();
-        a->numero = ++almacenes_;
-        a->clasificaciones = hFormulaPlanCache.get();
-        a->planes = hExecutablePlanCache.get();
-        a->constantes = hConstantes.get();
-        a->numConstantes = hConstantes->Tamano();
+        return NuevoAlmacen();
     }
     return *a;
 }
 
 Compilado& TEvaluadorFormulas::Compilar(std::string_view texto, const Valor* propio) {
     nativo::Almacen& a = *nativo_;
-    auto it = a.porTexto.find(texto);
-    if (it != a.porTexto.end()) return *it->second;
-    auto c = std::make_unique<Compilado>();
+    if (Compilado* hecho = a.porTexto.Buscar(texto)) return *hecho;
     // The caller's own value, when it is exactly this text, is kept instead
     // of a copy: a layout holds its formulas anyway, so the text is stored
     // once.
     const bool suyo = propio && propio->EsTexto() && propio->ComoTexto().data() == texto.data() &&
                       propio->ComoTexto().size() == texto.size();
-    c->texto = suyo ? *propio : TextoCompartido(texto);
-    Compilado& r = *c;
-    a.porTexto.emplace(r.texto.ComoTexto(), std::move(c));
-    return r;
+    return a.porTexto.Nuevo(suyo ? *propio : TextoCompartido(texto));
 }
 
 TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
@@ -207,13 +196,13 @@ void TEvaluadorFormulas::NodoNativo(const Valor& nodo, NodoPlan& n) {
     }
 }
 
-NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
+NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan, bool registrar) {
     nativo::Almacen& a = *nativo_;
     auto it = a.porPlan.find(&plan.ComoHash());
     if (it != a.porPlan.end()) return it->second.second;
     NodoPlan* raiz = a.nodos.Nuevos(1);
     NodoNativo(plan, *raiz);
-    a.porPlan.emplace(&plan.ComoHash(), std::make_pair(plan, raiz));
+    if (registrar) a.porPlan.emplace(&plan.ComoHash(), std::make_pair(plan, raiz));
     return raiz;
 }
 
@@ -452,8 +441,7 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
     if (c.plan == Compilado::Plan::Visto) {
         Valor plan = PlanCompilado(c.texto.ComoTexto());
         if (plan.EsHash()) {
-            c.raiz = RegistrarPlan(plan);
-            c.planValor = std::move(plan);
+            c.raiz = RegistrarPlan(plan, false);
             c.plan = Compilado::Plan::Nativo;
         } else {
             c.plan = DemasiadoHondo(c.texto.ComoTexto()) ? Compilado::Plan::Hondo : Compilado::Plan::Ninguno;

@@ -163,8 +163,7 @@ Valor TEvaluadorFormulas::TextoCompartido(std::string_view texto) const {
     // Short texts live inside the value: nothing to share.
     if (texto.size() > Valor::kTextoCorto) {
         if (nativo_) {
-            auto it = nativo_->porTexto.find(texto);
-            if (it != nativo_->porTexto.end()) return it->second->texto;
+            if (const nativo::Compilado* c = nativo_->porTexto.Buscar(texto)) return c->texto;
         }
         for (const ValorHash* cache : {hFormulaPlanCache.get(), hExecutablePlanCache.get()}) {
             const std::ptrdiff_t p = cache->Posicion(texto);

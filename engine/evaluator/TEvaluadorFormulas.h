@@ -443,6 +443,7 @@ private:
     // The store of native forms, made anew whenever the caches it was built
     // against are replaced.
     nativo::Almacen& Nativos();
+    nativo::Almacen& NuevoAlmacen();
     void OlvidarCompilados();
     nativo::Compilado& Compilar(std::string_view texto, const Valor* propio = nullptr);
     // Formula values seen lately, by their text's buffer (or, held inside
@@ -476,7 +477,9 @@ private:
     std::uint64_t erroresEscritos_ = 0;
     // From plans.
     void NodoNativo(const Valor& nodo, nativo::NodoPlan& hecho);
-    nativo::NodoPlan* RegistrarPlan(const Valor& plan);
+    // The native tree of a plan: the one made for it by identity when there
+    // is one, else a new one, kept by the plan's identity when `registrar`.
+    nativo::NodoPlan* RegistrarPlan(const Valor& plan, bool registrar = true);
     Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
     // From classifications.
     void PrepararInterpretado(nativo::Compilado& compilado);

@@ -176,22 +176,51 @@ struct Compilado {
     // can never be remembered).
     static constexpr std::uint8_t kSinMemoria = 0xFF;
     std::uint8_t vistas = 0;
+    // Nativo: the native tree, which holds everything it reads of its plan.
     NodoPlan* raiz = nullptr;
-    ovrin::Valor planValor;   // the cached plan the native tree mirrors
     std::unique_ptr<Interpretado> interpretado;
     std::unique_ptr<Memoria> memoria;  // plans that may be remembered
+};
+
+// The compiled forms by their text: an open-addressing table of pointers
+// into a pool, instead of a node and a form allocated apart for each text.
+// Forms are never removed but all together, with the store.
+class Compilados {
+public:
+    Compilados() = default;
+    Compilados(const Compilados&) = delete;
+    Compilados& operator=(const Compilados&) = delete;
+
+    Compilado* Buscar(std::string_view texto) const noexcept;
+    // A new form for a text the table does not hold.
+    Compilado& Nuevo(ovrin::Valor texto);
+    std::size_t Tamano() const noexcept { return cuantos_; }
+
+private:
+    std::size_t Ranura(std::string_view texto) const noexcept;  // where the text is, or would go
+    void Crecer();
+    std::vector<Compilado*> ranuras_;  // a power of two of them, nullptr when free
+    std::size_t cuantos_ = 0;
+    Bloques<Compilado> formas_;
 };
 
 // Everything compiled by one evaluator, tied to the cache objects it was
 // built against.
 struct Almacen {
+    Almacen();
+    ~Almacen();
+    Almacen(const Almacen&) = delete;
+    Almacen& operator=(const Almacen&) = delete;
+
     std::uint64_t numero = 0;  // one per store the evaluator made, never reused
     const ValorHash* clasificaciones = nullptr;
     const ValorHash* planes = nullptr;
     const ValorHash* constantes = nullptr;
     std::size_t numConstantes = 0;
-    std::unordered_map<std::string_view, std::unique_ptr<Compilado>> porTexto;
-    // Native trees of plans met through EvaluateFormulaPlan, by identity.
+    Compilados porTexto;
+    // Native trees of plans met through CompileFormulaPlan, by identity
+    // (with the plan, so that no other hash takes its address). The plans
+    // of texts are not registered: the texts' forms hold their trees.
     std::unordered_map<const ValorHash*, std::pair<ovrin::Valor, NodoPlan*>> porPlan;
     Bloques<NodoPlan> nodos;
 };
