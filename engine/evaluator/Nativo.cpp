@@ -18,9 +18,6 @@
 namespace ovrin {
 
 using nativo::Compilado;
-using nativo::Condicion;
-using nativo::Enlace;
-using nativo::Interpretado;
 using nativo::NodoPlan;
 
 using registros::Campo;
@@ -123,6 +120,15 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionPorAtajo(const Valor& co
 
 // --- Plans ------------------------------------------------------------------------------
 
+std::int8_t nativo::FilaDe(std::string_view nombre) noexcept {
+    const int fila = TFuncFormulas::BuscarFuncion(nombre);
+    return fila <= INT8_MAX ? static_cast<std::int8_t>(fila) : -1;
+}
+
+nativo::Compilado::~Compilado() {
+    if (plan == Plan::Ninguno && interpretado) std::destroy_at(interpretado);
+}
+
 nativo::NodoPlan::~NodoPlan() {
     if (clase == TipoNodo::Motor) std::destroy_at(&argumentos);
     if (clase == TipoNodo::Funcion) delete ramas.recuerdo;
@@ -182,15 +188,11 @@ void TEvaluadorFormulas::NodoNativo(const Valor& nodo, NodoPlan& n) {
             if (const Valor& argumentos = Campo(h, "arguments"); argumentos.EsArray()) n.argumentos = argumentos;
             break;
         }
-        case TipoNodo::Funcion: {
+        case TipoNodo::Funcion:
             n.valor = Campo(h, "name");
-            // The catalogue has at most 64 rows (a bit each in the switched-off
-            // set); a row past what the field holds would be looked up by name.
-            const int fila = TFuncFormulas::BuscarFuncion(TextoDe(n.valor));
-            n.fila = fila <= INT8_MAX ? static_cast<std::int8_t>(fila) : -1;
+            n.fila = nativo::FilaDe(TextoDe(n.valor));
             hijosDe(Campo(h, "children"));
             break;
-        }
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
     }
@@ -251,172 +253,6 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     return Valor();
 }
 
-// --- Classifications --------------------------------------------------------------------------
-
-namespace {
-
-Enlace EnlaceA(const Valor& texto) { return Enlace{TextoDe(texto), {}, nullptr, false, 0}; }
-
-Condicion CondicionDe(const Valor& texto) {
-    Condicion c;
-    const std::string_view t = escaner::Recortar(TextoDe(texto));
-    c.fija = reglas::CondicionFija(t);
-    c.enlace = Enlace{t, {}, nullptr, false, 0};
-    return c;
-}
-
-}  // namespace
-
-void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
-    auto i = std::make_unique<Interpretado>();
-    i->registro = Clasificar(c.texto.ComoTexto());
-    const ValorHash& r = i->registro.ComoHash();
-    auto partes = [&](std::string_view clave) -> const std::vector<Valor>* {
-        const Valor& v = Campo(r, clave);
-        return v.EsArray() ? &v.ComoArray().Elementos() : nullptr;
-    };
-    using C = Interpretado::Clase;
-    using registros::Clase;
-    // A record of no known kind is read as a single operand.
-    const Clase clase = registros::ClaseDe(r).value_or(Clase::Argumento);
-    if (clase == Clase::Not) {
-        i->clase = C::Not;
-        i->condiciones.push_back(CondicionDe(Campo(r, "expresion")));
-    } else if (clase == Clase::Or || clase == Clase::And) {
-        i->clase = clase == Clase::Or ? C::Or : C::And;
-        if (auto p = partes("partes")) {
-            for (const Valor& e : *p) i->condiciones.push_back(CondicionDe(e));
-        }
-    } else if (clase == Clase::Comparacion) {
-        i->clase = C::Comparacion;
-        i->enlaces = {EnlaceA(Campo(r, "left")), EnlaceA(Campo(r, "right"))};
-        i->operador = TextoDe(Campo(r, "operator"));
-    } else if (clase == Clase::Suma) {
-        i->clase = C::Suma;
-        if (auto p = partes("partes")) {
-            for (const Valor& e : *p) i->enlaces.push_back(EnlaceA(e));
-        }
-    } else if (clase == Clase::Aritmetica) {
-        i->clase = C::Aritmetica;
-        if (auto p = partes("partes")) {
-            for (const Valor& par : *p) {
-                const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-                static const Valor kNil;
-                const Valor& operando = (e && !e->empty()) ? (*e)[0] : kNil;
-                const Valor& operador = (e && e->size() >= 2) ? (*e)[1] : kNil;
-                i->enlaces.push_back(EnlaceA(operando));
-                i->enlaces.back().operador = reglas::OperadorAritmetico(TextoDe(operador));
-            }
-        }
-        i->aridadValida = partes("partes") != nullptr;
-    } else if (clase == Clase::Funcion) {
-        const Valor& argumentos = Campo(r, "argumentos");
-        const std::vector<Valor>* args = argumentos.EsArray() ? &argumentos.ComoArray().Elementos() : nullptr;
-        i->nombre = Campo(r, "funcion");
-        if (registros::EsCondicional(TextoDe(Campo(r, "clave")))) {
-            i->clase = C::Si;
-            i->aridadValida = args && args->size() == 3;
-            if (i->aridadValida) {
-                i->condiciones.push_back(CondicionDe((*args)[0]));
-                i->enlaces = {EnlaceA((*args)[1]), EnlaceA((*args)[2])};
-            }
-        } else if (EsMotor(TextoDe(i->nombre))) {
-            i->clase = C::Motor;
-            i->argumentos = args ? &argumentos.ComoArray() : nullptr;
-        } else {
-            i->clase = C::Funcion;
-            i->fila = TFuncFormulas::BuscarFuncion(TextoDe(i->nombre));
-            if (args) {
-                for (const Valor& a : *args) {
-                    i->enlaces.push_back(EnlaceA(a));
-                }
-            }
-        }
-    } else {
-        i->clase = C::Operando;
-    }
-    c.interpretado = std::move(i);
-}
-
-const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) {
-    // The two levels the full path counts (the link, the plan node) must fit
-    // under the limit.
-    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || profundidad_ + 2 > kProfundidadMaxima) {
-        return nullptr;
-    }
-    const NodoPlan& n = *e.destino->raiz;
-    const Valor* hoja = nullptr;
-    if (n.clase == TipoNodo::Valor) {
-        hoja = &n.valor;
-    } else if (n.clase == TipoNodo::Variable) {
-        hoja = nativo::BuscarVariable(variables.ComoHash(), n);
-        // A user variable's text is a formula of its own: the full path
-        // resolves it. Any other value of such a name is the value.
-        if (hoja && n.usuario && hoja->EsTexto()) return nullptr;
-    }
-    // Under budgets the leaf takes the one step its plan node would take,
-    // unless the budgets are due to be looked at on it: then the full path
-    // takes it, so that a budget passes at the very same step.
-    if (!hoja || (vigilando_ && !presupuesto_.PasosSinRevision(1))) return nullptr;
-    return hoja;
-}
-
-Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
-    if (!e.resuelto) {
-        e.limpio = escaner::QuitarParentesis(e.texto);
-        e.destino = e.limpio.empty() ? nullptr : &Compilar(e.limpio);
-        e.resuelto = true;
-        // A part of a text evaluated again is made native at once: waiting
-        // for its own second evaluation would make a formula native one
-        // level of nesting per evaluation.
-        if (e.destino && e.destino->plan == Compilado::Plan::Nuevo) e.destino->plan = Compilado::Plan::Visto;
-    }
-    if (!e.destino) return Valor::Texto("");
-    if (const Valor* hoja = LeerHoja(e, variables)) return *hoja;
-    Nivel nivel(*this);
-    if (nivel.Excedido()) return ErrorExpresion(e.limpio);
-    return EvaluarCompilado(*e.destino, variables);
-}
-
-TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valor& variables) {
-    if (c.fija) return *c.fija ? Motivo::Cumple : Motivo::Falsa;
-    return MotivoDeValor(EvaluarEnlace(c.enlace, variables));
-}
-
-Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variables) {
-    if (Agotado()) return Agotamiento();
-    Interpretado& i = *c.interpretado;
-    auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
-    auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
-    using C = Interpretado::Clase;
-    switch (i.clase) {
-        case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
-        case C::Not: return Valor::Logico(!cumple(i.condiciones[0]));
-        case C::Or:
-        case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones, cumple);
-        case C::Comparacion: return ReglaComparacion(i.operador, enlace);
-        case C::Suma: return ReglaSuma(i.enlaces.size(), enlace);
-        case C::Aritmetica:
-            if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
-            return ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
-                if (const Valor* hoja = LeerHoja(i.enlaces[k], variables))
-                    return PiezaAritmetica{Valor(), hoja, i.enlaces[k].operador, i.enlaces[k].texto};
-                return PiezaAritmetica{enlace(k), nullptr, i.enlaces[k].operador, i.enlaces[k].texto};
-            });
-        case C::Si:
-            return ReglaIIf(
-                c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(i.condiciones[0], variables); },
-                [&](int rama) { return enlace(static_cast<std::size_t>(rama)); });
-        case C::Motor: return MotorVista(TextoDe(i.nombre), i.argumentos, variables);
-        case C::Funcion:
-            return ReglaLlamada(i.nombre, i.fila, i.enlaces.size(), [&](std::size_t k) {
-                // An empty argument is the empty text, not an evaluation.
-                return i.enlaces[k].texto.empty() ? Valor::Texto("") : enlace(k);
-            });
-    }
-    return Valor();
-}
-
 // --- Entry from the pipeline ------------------------------------------------------------------
 
 Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables) {
@@ -443,8 +279,11 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
         if (plan.EsHash()) {
             c.raiz = RegistrarPlan(plan, false);
             c.plan = Compilado::Plan::Nativo;
+        } else if (DemasiadoHondo(c.texto.ComoTexto())) {
+            c.plan = Compilado::Plan::Hondo;
         } else {
-            c.plan = DemasiadoHondo(c.texto.ComoTexto()) ? Compilado::Plan::Hondo : Compilado::Plan::Ninguno;
+            c.plan = Compilado::Plan::Ninguno;
+            c.interpretado = nullptr;  // made at the first evaluation below
         }
     }
     if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);

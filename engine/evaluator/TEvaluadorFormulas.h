@@ -64,7 +64,6 @@ class TEvaluadorFormulas;
 namespace nativo {
 struct Almacen;
 struct Compilado;
-struct Condicion;
 struct Enlace;
 struct Interpretado;
 struct NodoPlan;
@@ -490,7 +489,7 @@ private:
     // compiled, not found, a user variable's formula, a budget due to be
     // looked at, or near the nesting limit).
     const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables);
-    Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
+    Motivo MotivoDe(nativo::Enlace& condicion, const Valor& variables);
 };
 
 // Decodes the inside of a quoted literal (`contenido`, without its quotes)

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,9 +74,7 @@ struct NodoPlan {
     // whose answer does not follow from its arguments alone).
     static constexpr std::uint8_t kSinRecuerdo = 0xFF;
     mutable std::uint8_t vistas = 0;
-    // Funcion: the library's row, -1 when it has none (the catalogue has at
-    // most 64 rows).
-    std::int8_t fila = -1;
+    std::int8_t fila = -1;  // Funcion: FilaDe its name
     static constexpr std::uint32_t kNinguna = 0xFFFFFFFF;
     union {
         std::uint32_t cuenta = 0;     // the kinds with children: how many
@@ -111,34 +109,48 @@ struct NodoPlan {
 
 // A reference from an interpretive form to a part's text, evaluated as the
 // pipeline evaluates any text: unwrapped, "" when empty, its compiled form
-// otherwise (resolved on first use).
+// otherwise (resolved on first use). 24 bytes.
 struct Enlace {
-    std::string_view texto;  // as the classification holds it
-    std::string_view limpio;  // trimmed and unwrapped, once resolved
-    Compilado* destino = nullptr;
+    // As the classification holds it (a condition part: trimmed).
+    const char* texto = nullptr;
+    std::uint32_t largo = 0;
     bool resuelto = false;
     char operador = 0;  // Aritmetica: the operator after this operand ('-', '*', '/' or 0)
+    // A condition part ("CumpleCondicion" of a text): blank holds, a truth
+    // word decides without evaluation, anything else is evaluated.
+    enum class Fija : std::uint8_t { No, Cumple, Falla } fija = Fija::No;
+    Compilado* destino = nullptr;  // once resolved; nullptr: empty once unwrapped
+
+    std::string_view Texto() const noexcept { return {texto, largo}; }
 };
 
-// A condition part ("CumpleCondicion" of a text): blank holds, a truth word
-// decides without evaluation, anything else is evaluated.
-struct Condicion {
-    std::optional<bool> fija;
-    Enlace enlace;
-};
-
+// The interpretive form of a text, made from its classification when it has
+// no plan. It lies in the store's zone with its links right after it.
 struct Interpretado {
     enum class Clase : std::uint8_t { Operando, Not, Or, And, Comparacion, Suma, Aritmetica, Si, Motor, Funcion };
     Clase clase = Clase::Operando;
-    int fila = -1;
-    bool aridadValida = false;     // Si: exactly three arguments
-    ovrin::Valor registro;         // keeps the texts below alive
-    ovrin::Valor nombre;           // Motor, Funcion
-    std::string_view operador;     // Comparacion
+    bool aridadValida = false;     // Si: exactly three arguments; Aritmetica: parts to read
+    std::int8_t fila = -1;         // Funcion: as NodoPlan::fila
+    std::uint32_t cuenta = 0;      // how many links follow
+    ovrin::Valor registro;         // the classification: keeps the texts below alive
+    union {
+        const ovrin::Valor* nombre = nullptr;  // Motor, Funcion: in the record
+        const ovrin::Valor* operador;          // Comparacion: in the record
+    };
     const ValorArray* argumentos = nullptr;  // Motor
-    std::vector<Condicion> condiciones;      // Not (1), Or, And, Si (the first argument)
-    std::vector<Enlace> enlaces;             // Comparacion (2), Suma, Aritmetica, Si (branches), Funcion
+
+    // Not: the condition; Or, And: the conditions; Si: the condition, then
+    // the two branches (none when the arity is wrong); Comparacion: left,
+    // right; Suma, Aritmetica, Funcion: the parts.
+    std::span<Enlace> Enlaces() noexcept { return {std::launder(reinterpret_cast<Enlace*>(this + 1)), cuenta}; }
+    // One with `cuenta` empty links, in the zone.
+    static Interpretado* Nuevo(Zona& zona, std::size_t cuenta);
 };
+
+// The library's row of a function name as the forms keep it: -1 when it
+// has none (the catalogue has at most 64 rows; a row past what the field
+// holds would be looked up by name).
+std::int8_t FilaDe(std::string_view nombre) noexcept;
 
 // A variable of a plan node by its exact name, else by the name in any case.
 const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
@@ -168,6 +180,11 @@ struct Memoria {
 };
 
 struct Compilado {
+    Compilado() noexcept {}
+    Compilado(const Compilado&) = delete;
+    Compilado& operator=(const Compilado&) = delete;
+    ~Compilado();
+
     ovrin::Valor texto;       // the unwrapped text, owner of the key
     // Nuevo: never evaluated; Visto: evaluated once, by the reference path.
     // Hondo: too tall for a plan, answered by the nesting error.
@@ -176,9 +193,12 @@ struct Compilado {
     // can never be remembered).
     static constexpr std::uint8_t kSinMemoria = 0xFF;
     std::uint8_t vistas = 0;
-    // Nativo: the native tree, which holds everything it reads of its plan.
-    NodoPlan* raiz = nullptr;
-    std::unique_ptr<Interpretado> interpretado;
+    union {
+        // Nativo: the native tree, which holds everything it reads of its plan.
+        NodoPlan* raiz = nullptr;
+        // Ninguno: the interpretive form once made, in the store's zone.
+        Interpretado* interpretado;
+    };
     std::unique_ptr<Memoria> memoria;  // plans that may be remembered
 };
 
@@ -217,6 +237,7 @@ struct Almacen {
     const ValorHash* planes = nullptr;
     const ValorHash* constantes = nullptr;
     std::size_t numConstantes = 0;
+    Zona zona;  // before what lives in it, which goes first
     Compilados porTexto;
     // Native trees of plans met through CompileFormulaPlan, by identity
     // (with the plan, so that no other hash takes its address). The plans
