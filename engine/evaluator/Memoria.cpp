@@ -1,7 +1,12 @@
 // Remembered answers of native plans (see nativo::Memoria).
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <new>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Nativo.h"
@@ -38,12 +43,12 @@ bool FuncionPura(int fila) {
 }
 
 // Whether the plan may be remembered, gathering its variable nodes.
-bool Recordable(const NodoPlan& n, std::vector<Memoria::Lectura>& lecturas) {
+bool Recordable(const NodoPlan& n, std::vector<const NodoPlan*>& lecturas) {
     switch (n.clase) {
         case TipoNodo::Valor: break;
         case TipoNodo::Variable:
             if (n.usuario) return false;
-            lecturas.push_back({&n, Valor(), false});
+            lecturas.push_back(&n);
             break;
         case TipoNodo::Funcion:
             if (!FuncionPura(n.fila)) return false;
@@ -83,6 +88,24 @@ constexpr int kFallosParaOlvidar = 3;
 
 }  // namespace
 
+static_assert(TEvaluadorFormulas::kProfundidadMaxima < INT16_MAX, "Memoria::profundidad holds any level");
+static_assert(sizeof(Memoria) % alignof(Memoria::Lectura) == 0 && alignof(Memoria) <= nativo::Zona::kAlineacion);
+
+Memoria* Memoria::Nuevo(nativo::Zona& zona, std::span<const NodoPlan* const> nodos) {
+    void* p = zona.Reservar(sizeof(Memoria) + nodos.size() * sizeof(Lectura));
+    auto* m = ::new (p) Memoria();
+    auto* lecturas = reinterpret_cast<Lectura*>(m + 1);
+    for (std::size_t k = 0; k < nodos.size(); ++k) ::new (lecturas + k) Lectura{nodos[k], Valor(), false};
+    m->cuenta = static_cast<std::uint32_t>(nodos.size());
+    return m;
+}
+
+std::uint64_t nativo::EstadosBiblioteca::Otro(const SelloBiblioteca& sello) noexcept {
+    std::swap(ultimos_[0], ultimos_[1]);
+    if (sello != ultimos_[0].sello) ultimos_[0] = {sello, ++numeros_};
+    return ultimos_[0].numero;
+}
+
 Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
     // Under budgets an answer is given again only when the steps its
     // evaluation took fit before the budgets are next looked at: it takes
@@ -99,25 +122,25 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
             return EvaluarNativo(*c.raiz, variables);
         }
         if (c.vistas == Compilado::kSinMemoria) return EvaluarNativo(*c.raiz, variables);
-        auto m = std::make_unique<Memoria>();
-        if (!Recordable(*c.raiz, m->lecturas)) {
+        std::vector<const NodoPlan*> lecturas;
+        if (!Recordable(*c.raiz, lecturas)) {
             c.vistas = Compilado::kSinMemoria;
             return EvaluarNativo(*c.raiz, variables);
         }
-        m->lecturas.shrink_to_fit();
-        c.memoria = std::move(m);
+        c.memoria = Memoria::Nuevo(nativo_->zona, lecturas);
     }
     Memoria& m = *c.memoria;
     if (m.fallos >= kFallosParaOlvidar) return EvaluarNativo(*c.raiz, variables);
 
     const ValorHash& vars = variables.ComoHash();
-    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k].nodo); };
-    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.llena && profundidad_ <= m.profundidad && m.sello == sello) {
+    const std::span<Memoria::Lectura> lecturas = m.Lecturas();
+    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *lecturas[k].nodo); };
+    const std::uint64_t estado = nativo_->estados.NumeroDe(SelloDeBiblioteca());
+    if (m.llena && profundidad_ <= m.profundidad && m.estado == estado) {
         bool iguales = true;
-        for (std::size_t k = 0; k < m.lecturas.size() && iguales; ++k) {
+        for (std::size_t k = 0; k < lecturas.size() && iguales; ++k) {
             const Valor* v = leer(k);
-            iguales = v ? (m.lecturas[k].hallada && Identicos(*v, m.lecturas[k].valor)) : !m.lecturas[k].hallada;
+            iguales = v ? (lecturas[k].hallada && Identicos(*v, lecturas[k].valor)) : !lecturas[k].hallada;
         }
         if (iguales && (!vigilando_ || presupuesto_.PasosSinRevision(m.pasos))) {
             m.fallos = 0;
@@ -134,15 +157,15 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     // is not kept.
     if (erroresEscritos_ != errores || !Escalar(r) || Pasado()) return r;
     m.pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
-    for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
         const Valor* v = leer(k);
         if (v && !Escalar(*v)) return r;
-        m.lecturas[k].hallada = v != nullptr;
-        m.lecturas[k].valor = v ? *v : Valor();
+        lecturas[k].hallada = v != nullptr;
+        lecturas[k].valor = v ? *v : Valor();
     }
     m.resultado = r;
-    m.profundidad = profundidad_;
-    m.sello = sello;
+    m.profundidad = static_cast<std::int16_t>(profundidad_);
+    m.estado = estado;
     m.llena = true;
     return r;
 }
@@ -176,8 +199,8 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     const std::size_t cuantos = n.cuenta;
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
-    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.lleno && m.sello == sello && !Pasado()) {
+    const std::uint64_t estado = nativo_->estados.NumeroDe(SelloDeBiblioteca());
+    if (m.lleno && m.estado == estado && !Pasado()) {
         bool iguales = true;
         for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
         if (iguales) {
@@ -198,7 +221,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     const auto vista = argumentos.Vista();
     m.argumentos.assign(vista.begin(), vista.end());
     m.resultado = r;
-    m.sello = sello;
+    m.estado = estado;
     m.lleno = true;
     return r;
 }

@@ -127,6 +127,7 @@ std::int8_t nativo::FilaDe(std::string_view nombre) noexcept {
 
 nativo::Compilado::~Compilado() {
     if (plan == Plan::Ninguno && interpretado) std::destroy_at(interpretado);
+    if (memoria) std::destroy_at(memoria);
 }
 
 nativo::NodoPlan::~NodoPlan() {

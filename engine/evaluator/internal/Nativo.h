@@ -46,6 +46,28 @@ struct SelloBiblioteca {
     bool operator==(const SelloBiblioteca&) const = default;
 };
 
+// The states of the library seen lately, by number: remembered answers keep
+// the number of the state they were made in (8 bytes instead of the 40 of
+// the state). Numbers are never reused; a state seen again while it is one
+// of the last two keeps its number, one seen again later gets a new one
+// (its remembered answers are then simply not given again).
+class EstadosBiblioteca {
+public:
+    std::uint64_t NumeroDe(const SelloBiblioteca& sello) noexcept {
+        if (sello == ultimos_[0].sello) return ultimos_[0].numero;
+        return Otro(sello);
+    }
+
+private:
+    std::uint64_t Otro(const SelloBiblioteca& sello) noexcept;
+    struct Estado {
+        SelloBiblioteca sello;
+        std::uint64_t numero = 0;
+    };
+    Estado ultimos_[2];
+    std::uint64_t numeros_ = 0;
+};
+
 // The last answer of one call, in a plan, to a library function whose
 // answer follows from its arguments (see Memoria for whole plans): the
 // arguments are still evaluated every time, and identical ones give that
@@ -56,7 +78,7 @@ struct RecuerdoLlamada {
     Valor resultado;
     bool lleno = false;
     int fallos = 0;
-    SelloBiblioteca sello;
+    std::uint64_t estado = 0;  // EstadosBiblioteca's number of the library's state
 };
 
 // A node of a native plan; mirrors one PlanEjecutable node. Nodes live in
@@ -162,21 +184,30 @@ const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
 // Layout formulas are evaluated over and over with their inputs unchanged
 // (a header's user variables at every detail record). A plan whose inputs
 // keep changing stops being remembered after a few misses.
+// It lies in the store's zone with its reads right after it: 40 bytes and
+// 32 a read.
 struct Memoria {
     // One per variable node: what it read last time, and whether the name
-    // was found (one array: most plans read one or two names).
+    // was found.
     struct Lectura {
         const NodoPlan* nodo = nullptr;
         Valor valor;
         bool hallada = false;
     };
-    std::vector<Lectura> lecturas;
-    Valor resultado;
     bool llena = false;
-    int fallos = 0;
-    int profundidad = 0;     // the nesting level it was evaluated at
-    std::uint64_t pasos = 0;  // under budgets: the steps its evaluation took
-    SelloBiblioteca sello;
+    std::uint8_t fallos = 0;
+    std::int16_t profundidad = 0;  // the nesting level it was evaluated at
+    std::uint32_t cuenta = 0;      // how many reads follow
+    std::uint64_t pasos = 0;       // under budgets: the steps its evaluation took
+    std::uint64_t estado = 0;      // EstadosBiblioteca's number of the library's state
+    Valor resultado;
+
+    ~Memoria() { std::destroy_n(Lecturas().data(), cuenta); }
+    std::span<Lectura> Lecturas() noexcept {
+        return {std::launder(reinterpret_cast<Lectura*>(this + 1)), cuenta};
+    }
+    // One with a read for each of `nodos`, in the zone.
+    static Memoria* Nuevo(Zona& zona, std::span<const NodoPlan* const> nodos);
 };
 
 struct Compilado {
@@ -199,7 +230,7 @@ struct Compilado {
         // Ninguno: the interpretive form once made, in the store's zone.
         Interpretado* interpretado;
     };
-    std::unique_ptr<Memoria> memoria;  // plans that may be remembered
+    Memoria* memoria = nullptr;  // plans that may be remembered, in the store's zone
 };
 
 // The compiled forms by their text: an open-addressing table of pointers
@@ -244,6 +275,7 @@ struct Almacen {
     // of texts are not registered: the texts' forms hold their trees.
     std::unordered_map<const ValorHash*, std::pair<ovrin::Valor, NodoPlan*>> porPlan;
     Bloques<NodoPlan> nodos;
+    EstadosBiblioteca estados;
 };
 
 }  // namespace nativo
