@@ -74,9 +74,8 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     C clase = C::Operando;
     bool aridadValida = false;
     std::int8_t fila = -1;
-    const Valor* nombre = nullptr;
-    const Valor* operador = nullptr;
-    const ValorArray* argumentos = nullptr;
+    // The record's field the form points to (Interpretado's union).
+    const Valor* campo = nullptr;
     std::vector<Enlace> enlaces;
     // A record of no known kind is read as a single operand.
     const Clase tipo = registros::ClaseDe(r).value_or(Clase::Argumento);
@@ -91,7 +90,7 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     } else if (tipo == Clase::Comparacion) {
         clase = C::Comparacion;
         enlaces = {EnlaceA(Campo(r, "left")), EnlaceA(Campo(r, "right"))};
-        operador = &Campo(r, "operator");
+        campo = &Campo(r, "operator");
     } else if (tipo == Clase::Suma) {
         clase = C::Suma;
         if (auto p = partes("partes")) {
@@ -99,31 +98,27 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
         }
     } else if (tipo == Clase::Aritmetica) {
         clase = C::Aritmetica;
+        campo = &Campo(r, "partes");
         if (auto p = partes("partes")) {
             for (const Valor& par : *p) {
-                const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-                static const Valor kNil;
-                const Valor& operando = (e && !e->empty()) ? (*e)[0] : kNil;
-                const Valor& operador = (e && e->size() >= 2) ? (*e)[1] : kNil;
-                enlaces.push_back(EnlaceA(operando));
-                enlaces.back().operador = reglas::OperadorAritmetico(TextoDe(operador));
+                enlaces.push_back(EnlaceA(registros::ElementoDe(par, 0)));
+                enlaces.back().operador = reglas::OperadorAritmetico(TextoDe(registros::ElementoDe(par, 1)));
             }
         }
         aridadValida = partes("partes") != nullptr;
     } else if (tipo == Clase::Funcion) {
-        const Valor& lista = Campo(r, "argumentos");
-        const std::vector<Valor>* args = lista.EsArray() ? &lista.ComoArray().Elementos() : nullptr;
-        nombre = &Campo(r, "funcion");
+        const std::vector<Valor>* args = partes("argumentos");
+        campo = &Campo(r, "funcion");
         if (registros::EsCondicional(TextoDe(Campo(r, "clave")))) {
             clase = C::Si;
             aridadValida = args && args->size() == 3;
             if (aridadValida) enlaces = {CondicionDe((*args)[0]), EnlaceA((*args)[1]), EnlaceA((*args)[2])};
-        } else if (EsMotor(TextoDe(*nombre))) {
+        } else if (EsMotor(TextoDe(*campo))) {
+            // Its argument texts are read from the record when it is called.
             clase = C::Motor;
-            argumentos = args ? &lista.ComoArray() : nullptr;
         } else {
             clase = C::Funcion;
-            fila = nativo::FilaDe(TextoDe(*nombre));
+            fila = nativo::FilaDe(TextoDe(*campo));
             if (args) {
                 for (const Valor& a : *args) enlaces.push_back(EnlaceA(a));
             }
@@ -135,11 +130,12 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     i->fila = fila;
     i->registro = std::move(registro);
     if (clase == C::Comparacion) {
-        i->operador = operador;
+        i->operador = campo;
+    } else if (clase == C::Aritmetica) {
+        i->partes = campo;
     } else {
-        i->nombre = nombre;
+        i->nombre = campo;
     }
-    i->argumentos = argumentos;
     std::copy(enlaces.begin(), enlaces.end(), i->Enlaces().begin());
     c.interpretado = i;
 }
@@ -147,7 +143,8 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
 const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) {
     // The two levels the full path counts (the link, the plan node) must fit
     // under the limit.
-    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || profundidad_ + 2 > kProfundidadMaxima) {
+    if (!e.resuelto || !e.destino || e.destino->plan != Compilado::Plan::Nativo ||
+        profundidad_ + 2 > kProfundidadMaxima) {
         return nullptr;
     }
     const NodoPlan& n = *e.destino->raiz;
@@ -206,21 +203,23 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Suma: return ReglaSuma(enlaces.size(), enlace);
         case C::Aritmetica:
             if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
-            return ReglaAritmetica(enlaces.size(), [&](std::size_t k) {
-                if (const Valor* hoja = LeerHoja(enlaces[k], variables))
-                    return PiezaAritmetica{Valor(), hoja, enlaces[k].operador, enlaces[k].Texto()};
-                return PiezaAritmetica{enlace(k), nullptr, enlaces[k].operador, enlaces[k].Texto()};
-            });
+            return ReglaAritmetica(
+                enlaces.size(),
+                [&](std::size_t k) {
+                    if (const Valor* hoja = LeerHoja(enlaces[k], variables))
+                        return PiezaAritmetica{Valor(), hoja, enlaces[k].operador};
+                    return PiezaAritmetica{enlace(k), nullptr, enlaces[k].operador};
+                },
+                [&](std::size_t k) { return TextoDe(registros::ElementoDe(registros::ElementoDe(*i.partes, k), 0)); });
         case C::Si:
             return ReglaIIf(
                 c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(enlaces[0], variables); },
                 [&](int rama) { return enlace(static_cast<std::size_t>(rama) + 1); });
-        case C::Motor: return MotorVista(TextoDe(*i.nombre), i.argumentos, variables);
+        case C::Motor:
+            return MotorVista(TextoDe(*i.nombre), registros::ArrayDe(Campo(i.registro, "argumentos")), variables);
         case C::Funcion:
-            return ReglaLlamada(*i.nombre, i.fila, enlaces.size(), [&](std::size_t k) {
-                // An empty argument is the empty text, not an evaluation.
-                return enlaces[k].largo == 0 ? Valor::Texto("") : enlace(k);
-            });
+            // An empty argument is the empty text, as any link to an empty text.
+            return ReglaLlamada(*i.nombre, i.fila, enlaces.size(), enlace);
     }
     return Valor();
 }

@@ -403,7 +403,6 @@ private:
         Valor propio;                       // the operand's value, when evaluated
         const Valor* prestado = nullptr;    // or read in place (a literal, a variable): no copy
         char operador;           // '-', '*', '/', or 0 (first operand, or no such operator)
-        std::string_view texto;  // the operand, for the error value
         const Valor& Dato() const noexcept { return prestado ? *prestado : propio; }
     };
     static Motivo MotivoDeValor(const Valor& r);
@@ -416,8 +415,9 @@ private:
     Valor ReglaSuma(std::size_t n, Hijo&& hijo);
     template <class Hijo>
     Valor ReglaLlamada(const Valor& nombre, int fila, std::size_t n, Hijo&& hijo);
-    template <class Pieza>
-    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza);
+    // `texto(k)`: the k-th operand's text, for the error value.
+    template <class Pieza, class Texto>
+    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza, Texto&& texto);
     template <class Condicion, class Rama>
     Valor ReglaIIf(std::string_view formula, bool aridadValida, Condicion&& condicion, Rama&& rama);
 

@@ -131,19 +131,24 @@ struct NodoPlan {
 
 // A reference from an interpretive form to a part's text, evaluated as the
 // pipeline evaluates any text: unwrapped, "" when empty, its compiled form
-// otherwise (resolved on first use). 24 bytes.
+// otherwise (resolved on first use). 16 bytes.
 struct Enlace {
-    // As the classification holds it (a condition part: trimmed).
-    const char* texto = nullptr;
+    union {
+        // Until resolved: the text as the classification holds it (a
+        // condition part: trimmed), `largo` bytes.
+        const char* texto = nullptr;
+        // Once resolved: the part's form; nullptr when the text is empty
+        // once unwrapped.
+        Compilado* destino;
+    };
     std::uint32_t largo = 0;
     bool resuelto = false;
     char operador = 0;  // Aritmetica: the operator after this operand ('-', '*', '/' or 0)
     // A condition part ("CumpleCondicion" of a text): blank holds, a truth
     // word decides without evaluation, anything else is evaluated.
     enum class Fija : std::uint8_t { No, Cumple, Falla } fija = Fija::No;
-    Compilado* destino = nullptr;  // once resolved; nullptr: empty once unwrapped
 
-    std::string_view Texto() const noexcept { return {texto, largo}; }
+    std::string_view Texto() const noexcept { return {texto, largo}; }  // until resolved
 };
 
 // The interpretive form of a text, made from its classification when it has
@@ -154,12 +159,12 @@ struct Interpretado {
     bool aridadValida = false;     // Si: exactly three arguments; Aritmetica: parts to read
     std::int8_t fila = -1;         // Funcion: as NodoPlan::fila
     std::uint32_t cuenta = 0;      // how many links follow
-    ovrin::Valor registro;         // the classification: keeps the texts below alive
+    ovrin::Valor registro;         // the classification: keeps what the form points into alive
     union {
-        const ovrin::Valor* nombre = nullptr;  // Motor, Funcion: in the record
-        const ovrin::Valor* operador;          // Comparacion: in the record
+        const ovrin::Valor* nombre = nullptr;  // Motor, Funcion: the name, in the record
+        const ovrin::Valor* operador;          // Comparacion: the operator, in the record
+        const ovrin::Valor* partes;            // Aritmetica: the (operand, operator) pairs, in the record
     };
-    const ValorArray* argumentos = nullptr;  // Motor
 
     // Not: the condition; Or, And: the conditions; Si: the condition, then
     // the two branches (none when the arity is wrong); Comparacion: left,
