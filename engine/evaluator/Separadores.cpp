@@ -152,10 +152,12 @@ Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) 
 
 // --- Classification -------------------------------------------------------------
 
-Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
+Valor TEvaluadorFormulas::Clasificar(std::string_view texto, const Valor* propio) {
     if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;
     Valor r = Clasificacion(texto);
-    hFormulaPlanCache->Asignar(TextoCompartido(texto), r);
+    const bool suyo = propio && propio->EsTexto() && propio->ComoTexto().data() == texto.data() &&
+                      propio->ComoTexto().size() == texto.size();
+    hFormulaPlanCache->Asignar(suyo ? *propio : TextoCompartido(texto), r);
     return r;
 }
 

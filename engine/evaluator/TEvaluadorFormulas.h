@@ -355,7 +355,9 @@ private:
     Valor ErrorExpresion(std::string_view operando);
     // The records both paths start from: a text's classification and its
     // plan (nil when it has none, or when DemasiadoHondo), each cached.
-    Valor Clasificar(std::string_view texto);
+    // `propio`: a value holding the text (a part of a record), whose buffer
+    // a new cache key shares when it is exactly that text.
+    Valor Clasificar(std::string_view texto, const Valor* propio = nullptr);
     Valor Clasificacion(std::string_view texto);
     // The text as a value for a cache key: the one a cache or native form
     // already holds for it when there is one, so that a formula's text is
@@ -363,7 +365,7 @@ private:
     Valor TextoCompartido(std::string_view texto) const;
     Valor PlanCompilado(std::string_view texto);
     bool DemasiadoHondo(std::string_view texto) const;
-    Valor ConstruirPlan(std::string_view texto, int profundidad);
+    Valor ConstruirPlan(std::string_view texto, int profundidad, const Valor* propio = nullptr);
     // Texts whose plan would be taller than kProfundidadMaxima.
     std::unordered_set<std::string> textosHondos_;
     // Set by ConstruirPlan when it gave up for height.
