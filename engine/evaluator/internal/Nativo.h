@@ -238,9 +238,10 @@ struct Compilado {
     Memoria* memoria = nullptr;  // plans that may be remembered, in the store's zone
 };
 
-// The compiled forms by their text: an open-addressing table of pointers
-// into a pool, instead of a node and a form allocated apart for each text.
-// Forms are never removed but all together, with the store.
+// The compiled forms by their text: an open-addressing table of the forms'
+// numbers (4 bytes a slot), the forms in blocks of the store, instead of a
+// node and a form allocated apart for each text. Forms are never removed
+// but all together, with the store.
 class Compilados {
 public:
     Compilados() = default;
@@ -253,11 +254,13 @@ public:
     std::size_t Tamano() const noexcept { return cuantos_; }
 
 private:
+    static constexpr std::size_t kPorBloque = 64;
+    Compilado& Forma(std::uint32_t numero) const noexcept { return bloques_[numero / kPorBloque][numero % kPorBloque]; }
     std::size_t Ranura(std::string_view texto) const noexcept;  // where the text is, or would go
     void Crecer();
-    std::vector<Compilado*> ranuras_;  // a power of two of them, nullptr when free
+    std::vector<std::uint32_t> ranuras_;  // a power of two of them: 1 + a form's number, 0 when free
+    std::vector<std::unique_ptr<Compilado[]>> bloques_;
     std::size_t cuantos_ = 0;
-    Bloques<Compilado> formas_;
 };
 
 // Everything compiled by one evaluator, tied to the cache objects it was
