@@ -88,15 +88,16 @@ constexpr int kFallosParaOlvidar = 3;
 
 }  // namespace
 
-static_assert(TEvaluadorFormulas::kProfundidadMaxima < INT16_MAX, "Memoria::profundidad holds any level");
+static_assert(TEvaluadorFormulas::kProfundidadMaxima <= UINT8_MAX, "Memoria::profundidad holds any level");
+static_assert(alignof(NodoPlan) > 1, "a read keeps a flag in the node's address");
 static_assert(sizeof(Memoria) % alignof(Memoria::Lectura) == 0 && alignof(Memoria) <= nativo::Zona::kAlineacion);
 
 Memoria* Memoria::Nuevo(nativo::Zona& zona, std::span<const NodoPlan* const> nodos) {
     void* p = zona.Reservar(sizeof(Memoria) + nodos.size() * sizeof(Lectura));
     auto* m = ::new (p) Memoria();
     auto* lecturas = reinterpret_cast<Lectura*>(m + 1);
-    for (std::size_t k = 0; k < nodos.size(); ++k) ::new (lecturas + k) Lectura{nodos[k], Valor(), false};
-    m->cuenta = static_cast<std::uint32_t>(nodos.size());
+    for (std::size_t k = 0; k < nodos.size(); ++k) ::new (lecturas + k) Lectura(*nodos[k]);
+    m->cuenta = static_cast<std::uint16_t>(nodos.size());
     return m;
 }
 
@@ -123,7 +124,7 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
         }
         if (c.vistas == Compilado::kSinMemoria) return EvaluarNativo(*c.raiz, variables);
         std::vector<const NodoPlan*> lecturas;
-        if (!Recordable(*c.raiz, lecturas)) {
+        if (!Recordable(*c.raiz, lecturas) || lecturas.size() > Memoria::kLecturasMaximas) {
             c.vistas = Compilado::kSinMemoria;
             return EvaluarNativo(*c.raiz, variables);
         }
@@ -134,13 +135,13 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
 
     const ValorHash& vars = variables.ComoHash();
     const std::span<Memoria::Lectura> lecturas = m.Lecturas();
-    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *lecturas[k].nodo); };
+    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, lecturas[k].Nodo()); };
     const std::uint64_t estado = nativo_->estados.NumeroDe(SelloDeBiblioteca());
     if (m.llena && profundidad_ <= m.profundidad && m.estado == estado) {
         bool iguales = true;
         for (std::size_t k = 0; k < lecturas.size() && iguales; ++k) {
             const Valor* v = leer(k);
-            iguales = v ? (lecturas[k].hallada && Identicos(*v, lecturas[k].valor)) : !lecturas[k].hallada;
+            iguales = v ? (lecturas[k].Hallada() && Identicos(*v, lecturas[k].Leido())) : !lecturas[k].Hallada();
         }
         if (iguales && (!vigilando_ || presupuesto_.PasosSinRevision(m.pasos))) {
             m.fallos = 0;
@@ -156,15 +157,16 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     // An answer that wrote an error, or that callers could change in place,
     // is not kept.
     if (erroresEscritos_ != errores || !Escalar(r) || Pasado()) return r;
-    m.pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
+    const std::uint64_t pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
+    if (pasos > Memoria::kPasosMaximos) return r;
+    m.pasos = static_cast<std::uint32_t>(pasos);
     for (std::size_t k = 0; k < lecturas.size(); ++k) {
         const Valor* v = leer(k);
         if (v && !Escalar(*v)) return r;
-        lecturas[k].hallada = v != nullptr;
-        lecturas[k].valor = v ? *v : Valor();
+        lecturas[k].Anotar(v);
     }
     m.resultado = r;
-    m.profundidad = static_cast<std::int16_t>(profundidad_);
+    m.profundidad = static_cast<std::uint8_t>(profundidad_);
     m.estado = estado;
     m.llena = true;
     return r;

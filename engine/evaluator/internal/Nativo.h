@@ -189,29 +189,45 @@ const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
 // Layout formulas are evaluated over and over with their inputs unchanged
 // (a header's user variables at every detail record). A plan whose inputs
 // keep changing stops being remembered after a few misses.
-// It lies in the store's zone with its reads right after it: 40 bytes and
-// 32 a read.
+// It lies in the store's zone with its reads right after it: 32 bytes and
+// 24 a read.
 struct Memoria {
-    // One per variable node: what it read last time, and whether the name
-    // was found.
-    struct Lectura {
-        const NodoPlan* nodo = nullptr;
-        Valor valor;
-        bool hallada = false;
+    // One per variable node: what it read last time. Whether the name was
+    // found rides in the lowest bit of the node's address (nodes are aligned
+    // to 8).
+    class Lectura {
+    public:
+        explicit Lectura(const NodoPlan& nodo) noexcept : nodo_(reinterpret_cast<std::uintptr_t>(&nodo)) {}
+        const NodoPlan& Nodo() const noexcept { return *reinterpret_cast<const NodoPlan*>(nodo_ & ~kHallada); }
+        bool Hallada() const noexcept { return (nodo_ & kHallada) != 0; }
+        const Valor& Leido() const noexcept { return valor_; }
+        // What the node read: the value found, or nullptr when the name was not.
+        void Anotar(const Valor* v) {
+            nodo_ = (nodo_ & ~kHallada) | (v ? kHallada : 0);
+            valor_ = v ? *v : Valor();
+        }
+
+    private:
+        static constexpr std::uintptr_t kHallada = 1;
+        std::uintptr_t nodo_;
+        Valor valor_;
     };
-    bool llena = false;
-    std::uint8_t fallos = 0;
-    std::int16_t profundidad = 0;  // the nesting level it was evaluated at
-    std::uint32_t cuenta = 0;      // how many reads follow
-    std::uint64_t pasos = 0;       // under budgets: the steps its evaluation took
-    std::uint64_t estado = 0;      // EstadosBiblioteca's number of the library's state
+    static constexpr std::size_t kLecturasMaximas = UINT16_MAX;  // a plan reading more is not remembered
+    static constexpr std::uint64_t kPasosMaximos = UINT32_MAX;   // an answer that took more is not kept
+
+    std::uint16_t cuenta = 0;        // how many reads follow
+    std::uint8_t profundidad = 0;    // the nesting level it was evaluated at
+    std::uint8_t fallos : 7 = 0;
+    bool llena : 1 = false;
+    std::uint32_t pasos = 0;         // under budgets: the steps its evaluation took
+    std::uint64_t estado = 0;        // EstadosBiblioteca's number of the library's state
     Valor resultado;
 
     ~Memoria() { std::destroy_n(Lecturas().data(), cuenta); }
     std::span<Lectura> Lecturas() noexcept {
         return {std::launder(reinterpret_cast<Lectura*>(this + 1)), cuenta};
     }
-    // One with a read for each of `nodos`, in the zone.
+    // One with a read for each of `nodos` (at most kLecturasMaximas), in the zone.
     static Memoria* Nuevo(Zona& zona, std::span<const NodoPlan* const> nodos);
 };
 
