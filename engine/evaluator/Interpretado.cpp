@@ -128,7 +128,7 @@ void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
     i->clase = clase;
     i->aridadValida = aridadValida;
     i->fila = fila;
-    i->registro = std::move(registro);
+    i->registro = registro.RefHash();
     if (clase == C::Comparacion) {
         i->operador = campo;
     } else if (clase == C::Aritmetica) {
@@ -216,7 +216,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
                 c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(enlaces[0], variables); },
                 [&](int rama) { return enlace(static_cast<std::size_t>(rama) + 1); });
         case C::Motor:
-            return MotorVista(TextoDe(*i.nombre), registros::ArrayDe(Campo(i.registro, "argumentos")), variables);
+            return MotorVista(TextoDe(*i.nombre), registros::ArrayDe(Campo(*i.registro, "argumentos")), variables);
         case C::Funcion:
             // An empty argument is the empty text, as any link to an empty text.
             return ReglaLlamada(*i.nombre, i.fila, enlaces.size(), enlace);

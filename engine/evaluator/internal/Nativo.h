@@ -159,7 +159,7 @@ struct Interpretado {
     bool aridadValida = false;     // Si: exactly three arguments; Aritmetica: parts to read
     std::int8_t fila = -1;         // Funcion: as NodoPlan::fila
     std::uint32_t cuenta = 0;      // how many links follow
-    ovrin::Valor registro;         // the classification: keeps what the form points into alive
+    Ref<ValorHash> registro;       // the classification: keeps what the form points into alive
     union {
         const ovrin::Valor* nombre = nullptr;  // Motor, Funcion: the name, in the record
         const ovrin::Valor* operador;          // Comparacion: the operator, in the record
