@@ -1,4 +1,6 @@
-// Native compiled forms of plans and classifications (see internal/Nativo.h).
+// Native compiled forms (see internal/Nativo.h): the store behind the
+// pipeline, formula values met again, and native plans. The interpretive
+// forms are in Interpretado.cpp, remembered answers in Memoria.cpp.
 #include "evaluator/internal/Nativo.h"
 
 #include <bit>

@@ -16,7 +16,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
