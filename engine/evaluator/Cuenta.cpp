@@ -10,6 +10,10 @@
 // part-by-part evaluation applies.
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Nativo.h"
@@ -22,11 +26,15 @@ using nativo::Compilado;
 using nativo::Cuenta;
 using nativo::Enlace;
 using nativo::Interpretado;
+using nativo::NodoPlan;
 
 namespace {
 
 // Operands read on the stack: longer sums are evaluated part by part.
 constexpr std::size_t kMaxOperandos = 16;
+// Tries at making a sum's or chain's Cuenta: operands that cannot be read in
+// place (a missing name, a user variable's formula) may stay so.
+constexpr std::uint8_t kIntentos = 4;
 
 // A part read in place once compiled: a literal or a plain variable.
 bool EsHoja(const Enlace& e) {
@@ -36,84 +44,105 @@ bool EsHoja(const Enlace& e) {
 }
 
 // A part that is an arithmetic chain, with no plan of its own.
-const Interpretado* CadenaDe(const Enlace& e) {
+Interpretado* CadenaDe(const Enlace& e) {
     if (!e.resuelto || !e.destino || e.destino->plan != Compilado::Plan::Ninguno || !e.destino->interpretado) {
         return nullptr;
     }
-    const Interpretado& i = *e.destino->interpretado;
+    Interpretado& i = *e.destino->interpretado;
     return i.clase == Interpretado::Clase::Aritmetica && i.aridadValida ? &i : nullptr;
 }
+
+// What a Cuenta is made of, gathered before it is made at its size.
+struct Recogida {
+    std::vector<const NodoPlan*> hojas;
+    std::uint32_t altura = 0;
+    std::uint64_t pasos = 0;
+};
 
 // Adds the operands of the parts `enlaces` at nesting level `nivel` (the
 // sum or chain being armed is at 0), chains taken apart; false when a part
 // is neither an operand read in place nor such a chain.
-bool Recoger(const std::vector<Enlace>& enlaces, int nivel, Cuenta& c) {
+bool Recoger(std::span<Enlace> enlaces, std::uint32_t nivel, Recogida& r) {
     for (const Enlace& e : enlaces) {
         if (EsHoja(e)) {
             // LeerHoja reads it only with two levels to spare.
-            c.hojas.push_back(e.destino->raiz);
-            c.altura = std::max(c.altura, nivel + 2);
-            ++c.pasos;
+            r.hojas.push_back(e.destino->raiz);
+            r.altura = std::max(r.altura, nivel + 2);
+            ++r.pasos;
             continue;
         }
-        const Interpretado* cadena = CadenaDe(e);
-        if (!cadena || !Recoger(cadena->enlaces, nivel + 1, c)) return false;
-        ++c.pasos;
+        Interpretado* cadena = CadenaDe(e);
+        if (!cadena || !Recoger(cadena->Enlaces(), nivel + 1, r)) return false;
+        ++r.pasos;
     }
     return true;
 }
 
 }  // namespace
 
-void TEvaluadorFormulas::ArmarCuenta(Interpretado& i) {
-    --i.intentosCuenta;
+void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
+    if (c.cuenta || c.vistas >= kIntentos) return;
+    ++c.vistas;
+    Interpretado& i = *c.interpretado;
     if (i.clase == Interpretado::Clase::Aritmetica && !i.aridadValida) return;
-    auto c = std::make_unique<Cuenta>();
-    if (!Recoger(i.enlaces, 0, *c)) return;
-    if (c->hojas.size() > kMaxOperandos) {
-        i.intentosCuenta = 0;
+    Recogida r;
+    if (!Recoger(i.Enlaces(), 0, r)) return;
+    if (r.hojas.size() > kMaxOperandos) {
+        c.vistas = kIntentos;
         return;
     }
-    i.cuenta = std::move(c);
+    static_assert(std::is_trivially_destructible_v<Cuenta>, "a Cuenta is dropped with the zone, unseen");
+    void* p = nativo_->zona.Reservar(sizeof(Cuenta) + r.hojas.size() * sizeof(const NodoPlan*));
+    auto* cuenta = ::new (p) Cuenta();
+    cuenta->altura = r.altura;
+    cuenta->cuantas = static_cast<std::uint32_t>(r.hojas.size());
+    cuenta->pasos = r.pasos;
+    std::uninitialized_copy(r.hojas.begin(), r.hojas.end(), reinterpret_cast<const NodoPlan**>(cuenta + 1));
+    c.cuenta = cuenta;
 }
 
 // The chain's value from its operands, read in order from `operandos`
 // (left past them).
-Valor TEvaluadorFormulas::CadenaContada(const Interpretado& cadena, const Valor* const*& operandos) {
-    return ReglaAritmetica(cadena.enlaces.size(), [&](std::size_t k) {
-        const Enlace& e = cadena.enlaces[k];
-        if (e.destino->plan == Compilado::Plan::Nativo) return PiezaAritmetica{Valor(), *operandos++, e.operador, e.texto};
-        return PiezaAritmetica{CadenaContada(*e.destino->interpretado, operandos), nullptr, e.operador, e.texto};
-    });
+Valor TEvaluadorFormulas::CadenaContada(Interpretado& cadena, const Valor* const*& operandos) {
+    const std::span<Enlace> enlaces = cadena.Enlaces();
+    return ReglaAritmetica(
+        enlaces.size(),
+        [&](std::size_t k) {
+            const Enlace& e = enlaces[k];
+            if (e.destino->plan == Compilado::Plan::Nativo) return PiezaAritmetica{Valor(), *operandos++, e.operador};
+            return PiezaAritmetica{CadenaContada(*e.destino->interpretado, operandos), nullptr, e.operador};
+        },
+        [&](std::size_t k) { return registros::TextoDe(registros::ElementoDe(registros::ElementoDe(*cadena.partes, k), 0)); });
 }
 
-bool TEvaluadorFormulas::Contar(Interpretado& i, const Valor& variables, Valor& salida) {
-    const Cuenta& c = *i.cuenta;
-    if (profundidad_ + c.altura > kProfundidadMaxima) return false;
+bool TEvaluadorFormulas::Contar(Compilado& c, const Valor& variables, Valor& salida) {
+    const Cuenta& cuenta = *c.cuenta;
+    if (profundidad_ + cuenta.altura > kProfundidadMaxima) return false;
     // What LeerHoja reads, with its checks made once for all: the nesting
     // above, native forms that stay.
+    const std::span<const NodoPlan* const> hojas = cuenta.Hojas();
     const Valor* leidos[kMaxOperandos];
-    for (std::size_t k = 0; k < c.hojas.size(); ++k) {
-        leidos[k] = nativo::HojaEnSitio(*c.hojas[k], variables);
+    for (std::size_t k = 0; k < hojas.size(); ++k) {
+        leidos[k] = nativo::HojaEnSitio(*hojas[k], variables);
         if (!leidos[k]) {
-            // Operands that are not numbers where they lie (a missing name, a
-            // user variable's formula) may stay so: made again a few times
-            // at most.
-            i.cuenta.reset();
+            // Made again a few times at most (see kIntentos).
+            c.cuenta = nullptr;
             return false;
         }
     }
     // Under budgets, all the parts' steps at once, unless the budgets are
     // due to be looked at among them: then the parts take them one by one,
     // so that a budget passes at the very same step.
-    if (vigilando_ && !presupuesto_.PasosSinRevision(c.pasos)) return false;
+    if (vigilando_ && !presupuesto_.PasosSinRevision(cuenta.pasos)) return false;
     const Valor* const* operandos = leidos;
+    Interpretado& i = *c.interpretado;
     if (i.clase == Interpretado::Clase::Aritmetica) {
         salida = CadenaContada(i, operandos);
         return true;
     }
-    salida = ReglaSuma(i.enlaces.size(), [&](std::size_t k) {
-        const Enlace& e = i.enlaces[k];
+    const std::span<Enlace> enlaces = i.Enlaces();
+    salida = ReglaSuma(enlaces.size(), [&](std::size_t k) {
+        const Enlace& e = enlaces[k];
         if (e.destino->plan == Compilado::Plan::Nativo) return Valor(**operandos++);
         return CadenaContada(*e.destino->interpretado, operandos);
     });

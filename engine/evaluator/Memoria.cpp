@@ -1,7 +1,12 @@
 // Remembered answers of native plans (see nativo::Memoria).
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <new>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "evaluator/TEvaluadorFormulas.h"
 #include "evaluator/internal/Nativo.h"
@@ -38,12 +43,12 @@ bool FuncionPura(int fila) {
 }
 
 // Whether the plan may be remembered, gathering its variable nodes.
-bool Recordable(const NodoPlan& n, std::vector<Memoria::Lectura>& lecturas) {
+bool Recordable(const NodoPlan& n, std::vector<const NodoPlan*>& lecturas) {
     switch (n.clase) {
         case TipoNodo::Valor: break;
         case TipoNodo::Variable:
             if (n.usuario) return false;
-            lecturas.push_back({&n, Valor(), false});
+            lecturas.push_back(&n);
             break;
         case TipoNodo::Funcion:
             if (!FuncionPura(n.fila)) return false;
@@ -58,8 +63,8 @@ bool Recordable(const NodoPlan& n, std::vector<Memoria::Lectura>& lecturas) {
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: return false;
     }
-    for (const NodoPlan* h : n.hijos)
-        if (!h || !Recordable(*h, lecturas)) return false;
+    for (const NodoPlan& h : n.Hijos())
+        if (!Recordable(h, lecturas)) return false;
     return true;
 }
 
@@ -83,6 +88,25 @@ constexpr int kFallosParaOlvidar = 3;
 
 }  // namespace
 
+static_assert(TEvaluadorFormulas::kProfundidadMaxima <= UINT8_MAX, "Memoria::profundidad holds any level");
+static_assert(alignof(NodoPlan) > 1, "a read keeps a flag in the node's address");
+static_assert(sizeof(Memoria) % alignof(Memoria::Lectura) == 0 && alignof(Memoria) <= nativo::Zona::kAlineacion);
+
+Memoria* Memoria::Nuevo(nativo::Zona& zona, std::span<const NodoPlan* const> nodos) {
+    void* p = zona.Reservar(sizeof(Memoria) + nodos.size() * sizeof(Lectura));
+    auto* m = ::new (p) Memoria();
+    auto* lecturas = reinterpret_cast<Lectura*>(m + 1);
+    for (std::size_t k = 0; k < nodos.size(); ++k) ::new (lecturas + k) Lectura(*nodos[k]);
+    m->cuenta = static_cast<std::uint16_t>(nodos.size());
+    return m;
+}
+
+std::uint64_t nativo::EstadosBiblioteca::Otro(const SelloBiblioteca& sello) noexcept {
+    std::swap(ultimos_[0], ultimos_[1]);
+    if (sello != ultimos_[0].sello) ultimos_[0] = {sello, ++numeros_};
+    return ultimos_[0].numero;
+}
+
 Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variables) {
     // Under budgets an answer is given again only when the steps its
     // evaluation took fit before the budgets are next looked at: it takes
@@ -99,25 +123,25 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
             return EvaluarNativo(*c.raiz, variables);
         }
         if (c.vistas == Compilado::kSinMemoria) return EvaluarNativo(*c.raiz, variables);
-        auto m = std::make_unique<Memoria>();
-        if (!Recordable(*c.raiz, m->lecturas)) {
+        std::vector<const NodoPlan*> lecturas;
+        if (!Recordable(*c.raiz, lecturas) || lecturas.size() > Memoria::kLecturasMaximas) {
             c.vistas = Compilado::kSinMemoria;
             return EvaluarNativo(*c.raiz, variables);
         }
-        m->lecturas.shrink_to_fit();
-        c.memoria = std::move(m);
+        c.memoria = Memoria::Nuevo(nativo_->zona, lecturas);
     }
     Memoria& m = *c.memoria;
     if (m.fallos >= kFallosParaOlvidar) return EvaluarNativo(*c.raiz, variables);
 
     const ValorHash& vars = variables.ComoHash();
-    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, *m.lecturas[k].nodo); };
-    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.llena && profundidad_ <= m.profundidad && m.sello == sello) {
+    const std::span<Memoria::Lectura> lecturas = m.Lecturas();
+    auto leer = [&](std::size_t k) { return nativo::BuscarVariable(vars, lecturas[k].Nodo()); };
+    const std::uint64_t estado = nativo_->estados.NumeroDe(SelloDeBiblioteca());
+    if (m.llena && profundidad_ <= m.profundidad && m.estado == estado) {
         bool iguales = true;
-        for (std::size_t k = 0; k < m.lecturas.size() && iguales; ++k) {
+        for (std::size_t k = 0; k < lecturas.size() && iguales; ++k) {
             const Valor* v = leer(k);
-            iguales = v ? (m.lecturas[k].hallada && Identicos(*v, m.lecturas[k].valor)) : !m.lecturas[k].hallada;
+            iguales = v ? (lecturas[k].Hallada() && Identicos(*v, lecturas[k].Leido())) : !lecturas[k].Hallada();
         }
         if (iguales && (!vigilando_ || presupuesto_.PasosSinRevision(m.pasos))) {
             m.fallos = 0;
@@ -133,16 +157,17 @@ Valor TEvaluadorFormulas::EvaluarPlanRecordado(Compilado& c, const Valor& variab
     // An answer that wrote an error, or that callers could change in place,
     // is not kept.
     if (erroresEscritos_ != errores || !Escalar(r) || Pasado()) return r;
-    m.pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
-    for (std::size_t k = 0; k < m.lecturas.size(); ++k) {
+    const std::uint64_t pasos = vigilando_ ? presupuesto_.Dados() - antes : 0;
+    if (pasos > Memoria::kPasosMaximos) return r;
+    m.pasos = static_cast<std::uint32_t>(pasos);
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
         const Valor* v = leer(k);
         if (v && !Escalar(*v)) return r;
-        m.lecturas[k].hallada = v != nullptr;
-        m.lecturas[k].valor = v ? *v : Valor();
+        lecturas[k].Anotar(v);
     }
     m.resultado = r;
-    m.profundidad = profundidad_;
-    m.sello = sello;
+    m.profundidad = static_cast<std::uint8_t>(profundidad_);
+    m.estado = estado;
     m.llena = true;
     return r;
 }
@@ -154,29 +179,30 @@ nativo::SelloBiblioteca TEvaluadorFormulas::SelloDeBiblioteca() const {
 }
 
 Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& variables) {
-    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
-    auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.hijos.size(), hijo); };
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(n.Hijo(k), variables); };
+    auto llamar = [&] { return ReglaLlamada(n.valor, n.fila, n.cuenta, hijo); };
     // A call takes no steps of its own; under budgets its answer is kept
     // only when the call passed none (see EvaluarPlanRecordado).
     if (n.vistas == NodoPlan::kSinRecuerdo || !oFuncFormulas || Pasado()) return llamar();
     // Made at the second call: most calls are made once.
-    if (!n.recuerdo) {
+    nativo::RecuerdoLlamada*& recuerdo = n.ramas.recuerdo;
+    if (!recuerdo) {
         if (!FuncionPura(n.fila)) {
             n.vistas = NodoPlan::kSinRecuerdo;
             return llamar();
         }
         if (n.vistas++ < 1) return llamar();
-        n.recuerdo = std::make_unique<nativo::RecuerdoLlamada>();
+        recuerdo = new nativo::RecuerdoLlamada();
     }
-    nativo::RecuerdoLlamada& m = *n.recuerdo;
+    nativo::RecuerdoLlamada& m = *recuerdo;
     if (m.fallos >= kFallosParaOlvidar) return llamar();
 
     // The arguments are evaluated as always: they may write errors of their own.
-    const std::size_t cuantos = n.hijos.size();
+    const std::size_t cuantos = n.cuenta;
     reglas::Valores argumentos(cuantos);
     for (std::size_t k = 0; k < cuantos; ++k) argumentos[k] = hijo(k);
-    const nativo::SelloBiblioteca sello = SelloDeBiblioteca();
-    if (m.lleno && m.sello == sello && !Pasado()) {
+    const std::uint64_t estado = nativo_->estados.NumeroDe(SelloDeBiblioteca());
+    if (m.lleno && m.estado == estado && !Pasado()) {
         bool iguales = true;
         for (std::size_t k = 0; k < cuantos && iguales; ++k) iguales = Identicos(argumentos[k], m.argumentos[k]);
         if (iguales) {
@@ -197,7 +223,7 @@ Valor TEvaluadorFormulas::LlamadaRecordada(const NodoPlan& n, const Valor& varia
     const auto vista = argumentos.Vista();
     m.argumentos.assign(vista.begin(), vista.end());
     m.resultado = r;
-    m.sello = sello;
+    m.estado = estado;
     m.lleno = true;
     return r;
 }

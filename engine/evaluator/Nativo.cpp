@@ -1,7 +1,12 @@
-// Native compiled forms of plans and classifications (see internal/Nativo.h).
+// Native compiled forms (see internal/Nativo.h): the store behind the
+// pipeline, formula values met again, and native plans. The interpretive
+// forms are in Interpretado.cpp, remembered answers in Memoria.cpp.
 #include "evaluator/internal/Nativo.h"
 
 #include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "evaluator/TEvaluadorFormulas.h"
@@ -15,9 +20,6 @@
 namespace ovrin {
 
 using nativo::Compilado;
-using nativo::Condicion;
-using nativo::Enlace;
-using nativo::Interpretado;
 using nativo::NodoPlan;
 
 using registros::Campo;
@@ -44,40 +46,29 @@ TEvaluadorFormulas& TEvaluadorFormulas::LiberarFormasCompiladas() {
     return *this;
 }
 
-std::size_t TEvaluadorFormulas::FormasCompiladas() const noexcept { return nativo_ ? nativo_->porTexto.size() : 0; }
+std::size_t TEvaluadorFormulas::FormasCompiladas() const noexcept { return nativo_ ? nativo_->porTexto.Tamano() : 0; }
 
 nativo::Almacen& TEvaluadorFormulas::Nativos() {
     // Only between evaluations: forms in use further up the stack stay put.
-    if (limiteCompilados_ != 0 && profundidad_ == 0 && nativo_ && nativo_->porTexto.size() > limiteCompilados_)
+    if (limiteCompilados_ != 0 && profundidad_ == 0 && nativo_ && nativo_->porTexto.Tamano() > limiteCompilados_)
         LiberarFormasCompiladas();
     nativo::Almacen* a = nativo_.get();
     if (!a || a->clasificaciones != hFormulaPlanCache.get() || a->planes != hExecutablePlanCache.get() ||
         a->constantes != hConstantes.get() || a->numConstantes != hConstantes->Tamano()) {
-        nativo_ = std::make_unique<nativo::Almacen>();
-        a = nativo_.get();
-        a->numero = ++almacenes_;
-        a->clasificaciones = hFormulaPlanCache.get();
-        a->planes = hExecutablePlanCache.get();
-        a->constantes = hConstantes.get();
-        a->numConstantes = hConstantes->Tamano();
+        return NuevoAlmacen();
     }
     return *a;
 }
 
 Compilado& TEvaluadorFormulas::Compilar(std::string_view texto, const Valor* propio) {
     nativo::Almacen& a = *nativo_;
-    auto it = a.porTexto.find(texto);
-    if (it != a.porTexto.end()) return *it->second;
-    auto c = std::make_unique<Compilado>();
+    if (Compilado* hecho = a.porTexto.Buscar(texto)) return *hecho;
     // The caller's own value, when it is exactly this text, is kept instead
     // of a copy: a layout holds its formulas anyway, so the text is stored
     // once.
     const bool suyo = propio && propio->EsTexto() && propio->ComoTexto().data() == texto.data() &&
                       propio->ComoTexto().size() == texto.size();
-    c->texto = suyo ? *propio : TextoCompartido(texto);
-    Compilado& r = *c;
-    a.porTexto.emplace(r.texto.ComoTexto(), std::move(c));
-    return r;
+    return a.porTexto.Nuevo(suyo ? *propio : TextoCompartido(texto));
 }
 
 TEvaluadorFormulas::Atajo& TEvaluadorFormulas::AtajoDe(const Valor& formula) {
@@ -131,60 +122,93 @@ TEvaluadorFormulas::Motivo TEvaluadorFormulas::CondicionPorAtajo(const Valor& co
 
 // --- Plans ------------------------------------------------------------------------------
 
-NodoPlan* TEvaluadorFormulas::NodoNativo(const Valor& nodo) {
-    nativo::Almacen& a = *nativo_;
-    a.nodos.push_back(std::make_unique<NodoPlan>());
-    NodoPlan* n = a.nodos.back().get();
-    n->clase = registros::NodoDe(nodo);
-    if (n->clase == TipoNodo::Nada) return n;
+std::int8_t nativo::FilaDe(std::string_view nombre) noexcept {
+    const int fila = TFuncFormulas::BuscarFuncion(nombre);
+    return fila <= INT8_MAX ? static_cast<std::int8_t>(fila) : -1;
+}
+
+nativo::Compilado::~Compilado() {
+    if (plan == Plan::Ninguno && interpretado) std::destroy_at(interpretado);
+    // A Cuenta holds nothing to destroy.
+    if (plan == Plan::Nativo && memoria) std::destroy_at(memoria);
+}
+
+nativo::NodoPlan::~NodoPlan() {
+    if (clase == TipoNodo::Motor) std::destroy_at(&argumentos);
+    if (clase == TipoNodo::Funcion) delete ramas.recuerdo;
+}
+
+void nativo::NodoPlan::Hacer(TipoNodo c) {
+    clase = c;
+    if (c == TipoNodo::Variable) {
+        std::construct_at(&sello);
+        pista = kNinguna;
+    } else if (c == TipoNodo::Motor) {
+        std::construct_at(&argumentos);
+    }
+}
+
+void TEvaluadorFormulas::NodoNativo(const Valor& nodo, NodoPlan& n) {
+    n.Hacer(registros::NodoDe(nodo));
+    if (n.clase == TipoNodo::Nada) return;
     const ValorHash& h = nodo.ComoHash();
+    // The children in a row of the pool, each made in its place.
+    auto hijos = [&](std::initializer_list<const Valor*> lista) {
+        n.cuenta = static_cast<std::uint32_t>(lista.size());
+        n.ramas.hijos = nativo_->nodos.Nuevos(lista.size());
+        std::size_t k = 0;
+        for (const Valor* e : lista) NodoNativo(*e, n.ramas.hijos[k++]);
+    };
     auto hijosDe = [&](const Valor& lista) {
-        if (!lista.EsArray()) return;
-        for (const Valor& e : lista.ComoArray().Elementos()) n->hijos.push_back(NodoNativo(e));
+        if (!lista.EsArray() || lista.ComoArray().Elementos().empty()) return;
+        const std::vector<Valor>& elementos = lista.ComoArray().Elementos();
+        n.cuenta = static_cast<std::uint32_t>(elementos.size());
+        n.ramas.hijos = nativo_->nodos.Nuevos(elementos.size());
+        for (std::size_t k = 0; k < elementos.size(); ++k) NodoNativo(elementos[k], n.ramas.hijos[k]);
     };
     // Texts are kept in the node's own Valor so that the views stay valid.
     auto texto = [&](const Valor& v) {
-        n->valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
+        n.valor = v.EsTexto() ? v : Valor::Texto(ovrin::ValorAString(v));
     };
-    switch (n->clase) {
-        case TipoNodo::Valor: n->valor = Campo(h, "valor"); break;
+    switch (n.clase) {
+        case TipoNodo::Valor: n.valor = Campo(h, "valor"); break;
         case TipoNodo::Variable:
             texto(Campo(h, "nombre"));
-            n->usuario = registros::EsNombreDeUsuario(n->Texto());
+            n.usuario = registros::EsNombreDeUsuario(n.Texto());
             break;
         case TipoNodo::Comparacion:
             texto(Campo(h, "operator"));
-            n->hijos = {NodoNativo(Campo(h, "left")), NodoNativo(Campo(h, "right"))};
+            hijos({&Campo(h, "left"), &Campo(h, "right")});
             break;
-        case TipoNodo::Not: n->hijos = {NodoNativo(Campo(h, "child"))}; break;
+        case TipoNodo::Not: hijos({&Campo(h, "child")}); break;
         case TipoNodo::And:
         case TipoNodo::Or:
         case TipoNodo::Suma: hijosDe(Campo(h, "children")); break;
-        case TipoNodo::Si:
-            n->hijos = {NodoNativo(Campo(h, "condition")), NodoNativo(Campo(h, "true")), NodoNativo(Campo(h, "false"))};
-            break;
+        case TipoNodo::Si: hijos({&Campo(h, "condition"), &Campo(h, "true"), &Campo(h, "false")}); break;
         case TipoNodo::Motor: {
             texto(Campo(h, "name"));
-            n->argumentos = registros::ArrayDe(Campo(h, "arguments"));
+            // The array itself, so that the node keeps it whatever becomes
+            // of the plan.
+            if (const Valor& argumentos = Campo(h, "arguments"); argumentos.EsArray()) n.argumentos = argumentos;
             break;
         }
         case TipoNodo::Funcion:
-            n->valor = Campo(h, "name");
-            n->fila = TFuncFormulas::BuscarFuncion(TextoDe(n->valor));
+            n.valor = Campo(h, "name");
+            n.fila = nativo::FilaDe(TextoDe(n.valor));
             hijosDe(Campo(h, "children"));
             break;
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
     }
-    return n;
 }
 
-NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan) {
+NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan, bool registrar) {
     nativo::Almacen& a = *nativo_;
     auto it = a.porPlan.find(&plan.ComoHash());
     if (it != a.porPlan.end()) return it->second.second;
-    NodoPlan* raiz = NodoNativo(plan);
-    a.porPlan.emplace(&plan.ComoHash(), std::make_pair(plan, raiz));
+    NodoPlan* raiz = a.nodos.Nuevos(1);
+    NodoNativo(plan, *raiz);
+    if (registrar) a.porPlan.emplace(&plan.ComoHash(), std::make_pair(plan, raiz));
     return raiz;
 }
 
@@ -217,7 +241,7 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
     Nivel nivel(*this);
     if (nivel.Excedido()) return ErrorTexto(errores::ExpresionNoValida());
     if (Agotado()) return Agotamiento();
-    auto hijo = [&](std::size_t k) { return EvaluarNativo(*n.hijos[k], variables); };
+    auto hijo = [&](std::size_t k) { return EvaluarNativo(n.Hijo(k), variables); };
     switch (n.clase) {
         case TipoNodo::Valor: return n.valor;
         case TipoNodo::Variable: {
@@ -228,184 +252,16 @@ Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variable
         case TipoNodo::Comparacion: return ReglaComparacion(n.Texto(), hijo);
         case TipoNodo::And:
         case TipoNodo::Or:
-            return ReglaConjuncion(n.clase == TipoNodo::Or, n.hijos, [&](const NodoPlan* h) {
-                return operaciones::Veraz(EvaluarNativo(*h, variables));
+            return ReglaConjuncion(n.clase == TipoNodo::Or, n.Hijos(), [&](const NodoPlan& h) {
+                return operaciones::Veraz(EvaluarNativo(h, variables));
             });
         case TipoNodo::Not: return Valor::Logico(!operaciones::Veraz(hijo(0)));
-        case TipoNodo::Suma: return ReglaSuma(n.hijos.size(), hijo);
+        case TipoNodo::Suma: return ReglaSuma(n.cuenta, hijo);
         case TipoNodo::Si: return hijo(operaciones::Veraz(hijo(0)) ? 1 : 2);
-        case TipoNodo::Motor: return MotorVista(n.Texto(), n.argumentos, variables);
+        case TipoNodo::Motor: return MotorVista(n.Texto(), registros::ArrayDe(n.argumentos), variables);
         case TipoNodo::Funcion: return LlamadaRecordada(n, variables);
         case TipoNodo::Desconocido:
         case TipoNodo::Nada: break;
-    }
-    return Valor();
-}
-
-// --- Classifications --------------------------------------------------------------------------
-
-namespace {
-
-Enlace EnlaceA(const Valor& texto) { return Enlace{TextoDe(texto), {}, nullptr, false, 0}; }
-
-Condicion CondicionDe(const Valor& texto) {
-    Condicion c;
-    const std::string_view t = escaner::Recortar(TextoDe(texto));
-    c.fija = reglas::CondicionFija(t);
-    c.enlace = Enlace{t, {}, nullptr, false, 0};
-    return c;
-}
-
-}  // namespace
-
-void TEvaluadorFormulas::PrepararInterpretado(Compilado& c) {
-    auto i = std::make_unique<Interpretado>();
-    i->registro = Clasificar(c.texto.ComoTexto());
-    const ValorHash& r = i->registro.ComoHash();
-    auto partes = [&](std::string_view clave) -> const std::vector<Valor>* {
-        const Valor& v = Campo(r, clave);
-        return v.EsArray() ? &v.ComoArray().Elementos() : nullptr;
-    };
-    using C = Interpretado::Clase;
-    using registros::Clase;
-    // A record of no known kind is read as a single operand.
-    const Clase clase = registros::ClaseDe(r).value_or(Clase::Argumento);
-    if (clase == Clase::Not) {
-        i->clase = C::Not;
-        i->condiciones.push_back(CondicionDe(Campo(r, "expresion")));
-    } else if (clase == Clase::Or || clase == Clase::And) {
-        i->clase = clase == Clase::Or ? C::Or : C::And;
-        if (auto p = partes("partes")) {
-            for (const Valor& e : *p) i->condiciones.push_back(CondicionDe(e));
-        }
-    } else if (clase == Clase::Comparacion) {
-        i->clase = C::Comparacion;
-        i->enlaces = {EnlaceA(Campo(r, "left")), EnlaceA(Campo(r, "right"))};
-        i->operador = TextoDe(Campo(r, "operator"));
-    } else if (clase == Clase::Suma) {
-        i->clase = C::Suma;
-        if (auto p = partes("partes")) {
-            for (const Valor& e : *p) i->enlaces.push_back(EnlaceA(e));
-        }
-    } else if (clase == Clase::Aritmetica) {
-        i->clase = C::Aritmetica;
-        if (auto p = partes("partes")) {
-            for (const Valor& par : *p) {
-                const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-                static const Valor kNil;
-                const Valor& operando = (e && !e->empty()) ? (*e)[0] : kNil;
-                const Valor& operador = (e && e->size() >= 2) ? (*e)[1] : kNil;
-                i->enlaces.push_back(EnlaceA(operando));
-                i->enlaces.back().operador = reglas::OperadorAritmetico(TextoDe(operador));
-            }
-        }
-        i->aridadValida = partes("partes") != nullptr;
-    } else if (clase == Clase::Funcion) {
-        const Valor& argumentos = Campo(r, "argumentos");
-        const std::vector<Valor>* args = argumentos.EsArray() ? &argumentos.ComoArray().Elementos() : nullptr;
-        i->nombre = Campo(r, "funcion");
-        if (registros::EsCondicional(TextoDe(Campo(r, "clave")))) {
-            i->clase = C::Si;
-            i->aridadValida = args && args->size() == 3;
-            if (i->aridadValida) {
-                i->condiciones.push_back(CondicionDe((*args)[0]));
-                i->enlaces = {EnlaceA((*args)[1]), EnlaceA((*args)[2])};
-            }
-        } else if (EsMotor(TextoDe(i->nombre))) {
-            i->clase = C::Motor;
-            i->argumentos = args ? &argumentos.ComoArray() : nullptr;
-        } else {
-            i->clase = C::Funcion;
-            i->fila = TFuncFormulas::BuscarFuncion(TextoDe(i->nombre));
-            if (args) {
-                for (const Valor& a : *args) {
-                    i->enlaces.push_back(EnlaceA(a));
-                }
-            }
-        }
-    } else {
-        i->clase = C::Operando;
-    }
-    c.interpretado = std::move(i);
-}
-
-const Valor* TEvaluadorFormulas::LeerHoja(const Enlace& e, const Valor& variables) {
-    // The two levels the full path counts (the link, the plan node) must fit
-    // under the limit.
-    if (!e.destino || e.destino->plan != Compilado::Plan::Nativo || profundidad_ + 2 > kProfundidadMaxima) {
-        return nullptr;
-    }
-    const Valor* hoja = nativo::HojaEnSitio(*e.destino->raiz, variables);
-    // Under budgets the leaf takes the one step its plan node would take,
-    // unless the budgets are due to be looked at on it: then the full path
-    // takes it, so that a budget passes at the very same step.
-    if (!hoja || (vigilando_ && !presupuesto_.PasosSinRevision(1))) return nullptr;
-    return hoja;
-}
-
-Valor TEvaluadorFormulas::EvaluarEnlace(Enlace& e, const Valor& variables) {
-    if (!e.resuelto) {
-        e.limpio = escaner::QuitarParentesis(e.texto);
-        e.destino = e.limpio.empty() ? nullptr : &Compilar(e.limpio);
-        e.resuelto = true;
-        // A part of a text evaluated again is made native at once: waiting
-        // for its own second evaluation would make a formula native one
-        // level of nesting per evaluation.
-        if (e.destino && e.destino->plan == Compilado::Plan::Nuevo) e.destino->plan = Compilado::Plan::Visto;
-    }
-    if (!e.destino) return Valor::Texto("");
-    if (const Valor* hoja = LeerHoja(e, variables)) return *hoja;
-    Nivel nivel(*this);
-    if (nivel.Excedido()) return ErrorExpresion(e.limpio);
-    return EvaluarCompilado(*e.destino, variables);
-}
-
-TEvaluadorFormulas::Motivo TEvaluadorFormulas::MotivoDe(Condicion& c, const Valor& variables) {
-    if (c.fija) return *c.fija ? Motivo::Cumple : Motivo::Falsa;
-    return MotivoDeValor(EvaluarEnlace(c.enlace, variables));
-}
-
-Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variables) {
-    if (Agotado()) return Agotamiento();
-    Interpretado& i = *c.interpretado;
-    auto enlace = [&](std::size_t k) { return EvaluarEnlace(i.enlaces[k], variables); };
-    auto cumple = [&](Condicion& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
-    using C = Interpretado::Clase;
-    if (i.cuenta) {
-        Valor r;
-        if (Contar(i, variables, r)) return r;
-    }
-    switch (i.clase) {
-        case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
-        case C::Not: return Valor::Logico(!cumple(i.condiciones[0]));
-        case C::Or:
-        case C::And: return ReglaConjuncion(i.clase == C::Or, i.condiciones, cumple);
-        case C::Comparacion: return ReglaComparacion(i.operador, enlace);
-        case C::Suma: {
-            Valor r = ReglaSuma(i.enlaces.size(), enlace);
-            if (!i.cuenta && i.intentosCuenta > 0) ArmarCuenta(i);
-            return r;
-        }
-        case C::Aritmetica: {
-            if (!i.aridadValida) return ErrorTexto(errores::ExpresionNoValida());
-            Valor r = ReglaAritmetica(i.enlaces.size(), [&](std::size_t k) {
-                if (const Valor* hoja = LeerHoja(i.enlaces[k], variables))
-                    return PiezaAritmetica{Valor(), hoja, i.enlaces[k].operador, i.enlaces[k].texto};
-                return PiezaAritmetica{enlace(k), nullptr, i.enlaces[k].operador, i.enlaces[k].texto};
-            });
-            if (!i.cuenta && i.intentosCuenta > 0) ArmarCuenta(i);
-            return r;
-        }
-        case C::Si:
-            return ReglaIIf(
-                c.texto.ComoTexto(), i.aridadValida, [&] { return MotivoDe(i.condiciones[0], variables); },
-                [&](int rama) { return enlace(static_cast<std::size_t>(rama)); });
-        case C::Motor: return MotorVista(TextoDe(i.nombre), i.argumentos, variables);
-        case C::Funcion:
-            return ReglaLlamada(i.nombre, i.fila, i.enlaces.size(), [&](std::size_t k) {
-                // An empty argument is the empty text, not an evaluation.
-                return i.enlaces[k].texto.empty() ? Valor::Texto("") : enlace(k);
-            });
     }
     return Valor();
 }
@@ -434,11 +290,13 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
     if (c.plan == Compilado::Plan::Visto) {
         Valor plan = PlanCompilado(c.texto.ComoTexto());
         if (plan.EsHash()) {
-            c.raiz = RegistrarPlan(plan);
-            c.planValor = std::move(plan);
+            c.raiz = RegistrarPlan(plan, false);
             c.plan = Compilado::Plan::Nativo;
+        } else if (DemasiadoHondo(c.texto.ComoTexto())) {
+            c.plan = Compilado::Plan::Hondo;
         } else {
-            c.plan = DemasiadoHondo(c.texto.ComoTexto()) ? Compilado::Plan::Hondo : Compilado::Plan::Ninguno;
+            c.plan = Compilado::Plan::Ninguno;
+            c.interpretado = nullptr;  // made at the first evaluation below
         }
     }
     if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);

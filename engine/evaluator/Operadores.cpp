@@ -242,16 +242,16 @@ bool Comparar(const Valor& izquierda, std::string_view operador, const Valor& de
 
 Valor TEvaluadorFormulas::EvaluarAritmetica(const ValorArray& pares, const Valor& variables) {
     const std::vector<Valor>& elementos = pares.Elementos();
-    return ReglaAritmetica(elementos.size(), [&](std::size_t k) {
-        static const Valor kNil;
-        const Valor& par = elementos[k];
-        const std::vector<Valor>* e = par.EsArray() ? &par.ComoArray().Elementos() : nullptr;
-        const std::string_view operando = registros::TextoDe((e && e->size() >= 1) ? (*e)[0] : kNil);
-        const Valor& operadorV = (e && e->size() >= 2) ? (*e)[1] : kNil;
-        std::string almacen;
-        const char operador = reglas::OperadorAritmetico(ValorAStringVista(operadorV, almacen));
-        return PiezaAritmetica{EvaluarVista(operando, variables), nullptr, operador, operando};
-    });
+    auto operando = [&](std::size_t k) { return registros::TextoDe(registros::ElementoDe(elementos[k], 0)); };
+    return ReglaAritmetica(
+        elementos.size(),
+        [&](std::size_t k) {
+            std::string almacen;
+            const char operador =
+                reglas::OperadorAritmetico(ValorAStringVista(registros::ElementoDe(elementos[k], 1), almacen));
+            return PiezaAritmetica{EvaluarVista(operando(k), variables), nullptr, operador};
+        },
+        operando);
 }
 
 // --- Comparison and truth ------------------------------------------------------------------

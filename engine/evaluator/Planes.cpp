@@ -49,11 +49,11 @@ Valor TEvaluadorFormulas::CompileFormulaPlan(const Valor& formula) {
         // The accumulators decide an IIF's condition once for several
         // accumulators and then evaluate the branch they need: its parts
         // get the native trees already made for them.
-        if (raiz->clase == TipoNodo::Si && raiz->hijos.size() == 3) {
+        if (raiz->clase == TipoNodo::Si && raiz->cuenta == 3) {
             const char* partes[] = {"condition", "true", "false"};
             for (std::size_t k = 0; k < 3; ++k) {
                 const Valor& parte = Campo(plan.ComoHash(), partes[k]);
-                if (parte.EsHash()) a.porPlan.try_emplace(&parte.ComoHash(), parte, raiz->hijos[k]);
+                if (parte.EsHash()) a.porPlan.try_emplace(&parte.ComoHash(), parte, &raiz->ramas.hijos[k]);
             }
         }
     }
@@ -76,7 +76,7 @@ bool TEvaluadorFormulas::DemasiadoHondo(std::string_view clave) const {
     return !textosHondos_.empty() && textosHondos_.count(std::string(clave)) > 0;
 }
 
-Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad) {
+Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad, const Valor* propio) {
     // Too tall: the whole formula answers the nesting error (see
     // kProfundidadMaxima).
     if (profundidad > kProfundidadMaxima) {
@@ -84,12 +84,13 @@ Valor TEvaluadorFormulas::ConstruirPlan(std::string_view texto, int profundidad)
         return Valor();
     }
     const std::string_view t = escaner::QuitarParentesis(texto);
-    const Valor registro = Clasificar(t);
+    const Valor registro = Clasificar(t, propio);
     const ValorHash& r = registro.ComoHash();
     using registros::Clase;
     const std::optional<Clase> clase = registros::ClaseDe(r);
     if (!clase) return Valor();
-    auto hijo = [&](const Valor& v) { return ConstruirPlan(TextoDe(v), profundidad + 1); };
+    // A part's own text value goes along: its classification's key shares it.
+    auto hijo = [&](const Valor& v) { return ConstruirPlan(TextoDe(v), profundidad + 1, &v); };
     // Plans for every text of an array, or nil when one has none.
     auto hijos = [&](const Valor& lista, bool vacioEsTexto) -> Valor {
         Valor a = Valor::NuevoArray();

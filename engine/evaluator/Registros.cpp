@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace ovrin::registros {
 
@@ -30,6 +31,13 @@ const Valor& Campo(const ValorHash& registro, std::string_view clave) noexcept {
 const Valor& Campo(const Valor& registro, std::string_view clave) noexcept {
     static const Valor kNil;
     return registro.EsHash() ? Campo(registro.ComoHash(), clave) : kNil;
+}
+
+const Valor& ElementoDe(const Valor& v, std::size_t k) noexcept {
+    static const Valor kNil;
+    if (!v.EsArray()) return kNil;
+    const std::vector<Valor>& e = v.ComoArray().Elementos();
+    return k < e.size() ? e[k] : kNil;
 }
 
 std::string_view TipoDeClase(Clase clase) noexcept { return kClases[static_cast<std::size_t>(clase)]; }

@@ -152,10 +152,12 @@ Valor ZELTOUNESCAPEFORMULALITERAL(const Valor& contenido, const Valor& comilla) 
 
 // --- Classification -------------------------------------------------------------
 
-Valor TEvaluadorFormulas::Clasificar(std::string_view texto) {
+Valor TEvaluadorFormulas::Clasificar(std::string_view texto, const Valor* propio) {
     if (const Valor* r = hFormulaPlanCache->Buscar(texto)) return *r;
     Valor r = Clasificacion(texto);
-    hFormulaPlanCache->Asignar(TextoCompartido(texto), r);
+    const bool suyo = propio && propio->EsTexto() && propio->ComoTexto().data() == texto.data() &&
+                      propio->ComoTexto().size() == texto.size();
+    hFormulaPlanCache->Asignar(suyo ? *propio : TextoCompartido(texto), r);
     return r;
 }
 
@@ -163,8 +165,7 @@ Valor TEvaluadorFormulas::TextoCompartido(std::string_view texto) const {
     // Short texts live inside the value: nothing to share.
     if (texto.size() > Valor::kTextoCorto) {
         if (nativo_) {
-            auto it = nativo_->porTexto.find(texto);
-            if (it != nativo_->porTexto.end()) return it->second->texto;
+            if (const nativo::Compilado* c = nativo_->porTexto.Buscar(texto)) return c->texto;
         }
         for (const ValorHash* cache : {hFormulaPlanCache.get(), hExecutablePlanCache.get()}) {
             const std::ptrdiff_t p = cache->Posicion(texto);

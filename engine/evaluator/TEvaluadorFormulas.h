@@ -64,7 +64,6 @@ class TEvaluadorFormulas;
 namespace nativo {
 struct Almacen;
 struct Compilado;
-struct Condicion;
 struct Enlace;
 struct Interpretado;
 struct NodoPlan;
@@ -356,7 +355,9 @@ private:
     Valor ErrorExpresion(std::string_view operando);
     // The records both paths start from: a text's classification and its
     // plan (nil when it has none, or when DemasiadoHondo), each cached.
-    Valor Clasificar(std::string_view texto);
+    // `propio`: a value holding the text (a part of a record), whose buffer
+    // a new cache key shares when it is exactly that text.
+    Valor Clasificar(std::string_view texto, const Valor* propio = nullptr);
     Valor Clasificacion(std::string_view texto);
     // The text as a value for a cache key: the one a cache or native form
     // already holds for it when there is one, so that a formula's text is
@@ -364,7 +365,7 @@ private:
     Valor TextoCompartido(std::string_view texto) const;
     Valor PlanCompilado(std::string_view texto);
     bool DemasiadoHondo(std::string_view texto) const;
-    Valor ConstruirPlan(std::string_view texto, int profundidad);
+    Valor ConstruirPlan(std::string_view texto, int profundidad, const Valor* propio = nullptr);
     // Texts whose plan would be taller than kProfundidadMaxima.
     std::unordered_set<std::string> textosHondos_;
     // Set by ConstruirPlan when it gave up for height.
@@ -404,7 +405,6 @@ private:
         Valor propio;                       // the operand's value, when evaluated
         const Valor* prestado = nullptr;    // or read in place (a literal, a variable): no copy
         char operador;           // '-', '*', '/', or 0 (first operand, or no such operator)
-        std::string_view texto;  // the operand, for the error value
         const Valor& Dato() const noexcept { return prestado ? *prestado : propio; }
     };
     static Motivo MotivoDeValor(const Valor& r);
@@ -417,8 +417,9 @@ private:
     Valor ReglaSuma(std::size_t n, Hijo&& hijo);
     template <class Hijo>
     Valor ReglaLlamada(const Valor& nombre, int fila, std::size_t n, Hijo&& hijo);
-    template <class Pieza>
-    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza);
+    // `texto(k)`: the k-th operand's text, for the error value.
+    template <class Pieza, class Texto>
+    Valor ReglaAritmetica(std::size_t n, Pieza&& pieza, Texto&& texto);
     template <class Condicion, class Rama>
     Valor ReglaIIf(std::string_view formula, bool aridadValida, Condicion&& condicion, Rama&& rama);
 
@@ -443,6 +444,7 @@ private:
     // The store of native forms, made anew whenever the caches it was built
     // against are replaced.
     nativo::Almacen& Nativos();
+    nativo::Almacen& NuevoAlmacen();
     void OlvidarCompilados();
     nativo::Compilado& Compilar(std::string_view texto, const Valor* propio = nullptr);
     // Formula values seen lately, by their text's buffer (or, held inside
@@ -475,8 +477,10 @@ private:
     // is known without comparing texts.
     std::uint64_t erroresEscritos_ = 0;
     // From plans.
-    nativo::NodoPlan* NodoNativo(const Valor& nodo);
-    nativo::NodoPlan* RegistrarPlan(const Valor& plan);
+    void NodoNativo(const Valor& nodo, nativo::NodoPlan& hecho);
+    // The native tree of a plan: the one made for it by identity when there
+    // is one, else a new one, kept by the plan's identity when `registrar`.
+    nativo::NodoPlan* RegistrarPlan(const Valor& plan, bool registrar = true);
     Valor EvaluarNativo(const nativo::NodoPlan& nodo, const Valor& variables);
     // From classifications.
     void PrepararInterpretado(nativo::Compilado& compilado);
@@ -487,14 +491,15 @@ private:
     // compiled, not found, a user variable's formula, a budget due to be
     // looked at, or near the nesting limit).
     const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables);
+    Motivo MotivoDe(nativo::Enlace& condicion, const Valor& variables);
     // Sums and arithmetic chains over operands read in place (Cuenta.cpp):
     // the answer in `salida`, or false when an operand cannot be read so,
     // or the budgets are due to be looked at among its steps (the
     // part-by-part evaluation then gives the answer).
-    bool Contar(nativo::Interpretado& interpretado, const Valor& variables, Valor& salida);
-    Valor CadenaContada(const nativo::Interpretado& cadena, const Valor* const*& operandos);
-    static void ArmarCuenta(nativo::Interpretado& interpretado);
-    Motivo MotivoDe(nativo::Condicion& condicion, const Valor& variables);
+    bool Contar(nativo::Compilado& compilado, const Valor& variables, Valor& salida);
+    Valor CadenaContada(nativo::Interpretado& cadena, const Valor* const*& operandos);
+    // Makes the Cuenta of a sum or chain whose parts all have their forms.
+    void ArmarCuenta(nativo::Compilado& compilado);
 };
 
 // Decodes the inside of a quoted literal (`contenido`, without its quotes)

@@ -23,6 +23,8 @@ const Valor& Campo(const Valor& registro, std::string_view clave) noexcept;
 // The text of a text value; empty for any other kind.
 inline std::string_view TextoDe(const Valor& v) noexcept { return v.EsTexto() ? v.ComoTexto() : std::string_view(); }
 inline const ValorArray* ArrayDe(const Valor& v) noexcept { return v.EsArray() ? &v.ComoArray() : nullptr; }
+// The k-th element of an array value; nil when there is none (or no array).
+const Valor& ElementoDe(const Valor& v, std::size_t k) noexcept;
 
 // --- Classification records ------------------------------------------------------------
 // A record's kind is the rung of the ladder that cut its text.

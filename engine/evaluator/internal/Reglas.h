@@ -105,8 +105,8 @@ Valor TEvaluadorFormulas::ReglaLlamada(const Valor& nombre, int fila, std::size_
     return LlamarBiblioteca(nombre, valores.Vista(), fila);
 }
 
-template <class Pieza>
-Valor TEvaluadorFormulas::ReglaAritmetica(std::size_t n, Pieza&& pieza) {
+template <class Pieza, class Texto>
+Valor TEvaluadorFormulas::ReglaAritmetica(std::size_t n, Pieza&& pieza, Texto&& texto) {
     Valor acumulado;
     bool hay = false;
     for (std::size_t k = 0; k < n; ++k) {
@@ -122,13 +122,13 @@ Valor TEvaluadorFormulas::ReglaAritmetica(std::size_t n, Pieza&& pieza) {
                                (ovrin::EsNumerico(acumulado) && ovrin::EsNumerico(valor));
         if (p.operador == '-' && !numericos) {
             // Not two numbers: a difference of dates, in days.
-            if (!oFuncFormulas) return ErrorExpresion(p.texto);
+            if (!oFuncFormulas) return ErrorExpresion(texto(k));
             Valor dias = oFuncFormulas->DateDifference(acumulado, valor);
-            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(p.texto);
+            if (!ovrin::EsNumerico(dias)) return ErrorExpresion(texto(k));
             acumulado = std::move(dias);
             continue;
         }
-        if (!numericos) return ErrorExpresion(p.texto);
+        if (!numericos) return ErrorExpresion(texto(k));
         acumulado = operaciones::OperarReleidos(acumulado, p.operador, valor);
     }
     if (!hay || !ovrin::EsNumerico(acumulado)) return ErrorTexto(errores::ExpresionNoValida());
