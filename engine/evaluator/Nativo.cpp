@@ -216,24 +216,12 @@ NodoPlan* TEvaluadorFormulas::RegistrarPlan(const Valor& plan, bool registrar) {
 // record after record in sets whose keys stay where they are: while the set
 // has the key layout the node last saw, the name looks up to where it did,
 // exactly or in another case, with no hashing of the name.
-const Valor* nativo::BuscarVariable(const ValorHash& h, const NodoPlan& n) {
-    const ValorHash::Sello sello = h.SelloClaves();
-    if (n.sello != sello) {
-        std::ptrdiff_t p = h.Posicion(n.Texto());
-        if (p < 0) p = h.PosicionSinCaja(n.Texto());
-        n.pista = p < 0 ? NodoPlan::kNinguna : static_cast<std::uint32_t>(p);
-        n.sello = sello;
-    }
-    return n.pista == NodoPlan::kNinguna ? nullptr : &h.Entradas()[n.pista].second;
-}
-
-const Valor* nativo::HojaEnSitio(const NodoPlan& n, const Valor& variables) {
-    if (n.clase == TipoNodo::Valor) return &n.valor;
-    if (n.clase != TipoNodo::Variable) return nullptr;
-    const Valor* v = BuscarVariable(variables.ComoHash(), n);
-    // A user variable's text is a formula of its own: the full path
-    // resolves it. Any other value of such a name is the value.
-    return v && n.usuario && v->EsTexto() ? nullptr : v;
+const Valor* nativo::BuscarVariableDeNuevo(const ValorHash& h, const NodoPlan& n) {
+    std::ptrdiff_t p = h.Posicion(n.Texto());
+    if (p < 0) p = h.PosicionSinCaja(n.Texto());
+    n.pista = p < 0 ? NodoPlan::kNinguna : static_cast<std::uint32_t>(p);
+    n.sello = h.SelloClaves();
+    return p < 0 ? nullptr : &h.Entradas()[n.pista].second;
 }
 
 Valor TEvaluadorFormulas::EvaluarNativo(const NodoPlan& n, const Valor& variables) {
@@ -302,6 +290,12 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
     if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);
     if (c.plan == Compilado::Plan::Hondo) return ErrorExpresion(c.texto.ComoTexto());
     if (!c.interpretado) PrepararInterpretado(c);
+    // A sum or chain ready to be worked out at once, without budgets (under
+    // them the interpretive form takes its own step first).
+    if (c.cuenta && !vigilando_) {
+        Valor r;
+        if (Contar(c, variables, r)) return r;
+    }
     return EvaluarInterpretado(c, variables);
 }
 

@@ -199,10 +199,23 @@ struct Interpretado {
 std::int8_t FilaDe(std::string_view nombre) noexcept;
 
 // A variable of a plan node by its exact name, else by the name in any case.
-const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n);
+// Out of line: the name looked up afresh, and where it led remembered.
+const ovrin::Valor* BuscarVariableDeNuevo(const ValorHash& h, const NodoPlan& n);
+// Inline: every record's reads take the remembered place.
+inline const ovrin::Valor* BuscarVariable(const ValorHash& h, const NodoPlan& n) {
+    if (n.sello != h.SelloClaves()) return BuscarVariableDeNuevo(h, n);
+    return n.pista == NodoPlan::kNinguna ? nullptr : &h.Entradas()[n.pista].second;
+}
 // The value of a literal or plain variable node where it lies; nullptr for
 // any other node, a missing name, or a user variable's formula.
-const ovrin::Valor* HojaEnSitio(const NodoPlan& n, const ovrin::Valor& variables);
+inline const ovrin::Valor* HojaEnSitio(const NodoPlan& n, const ovrin::Valor& variables) {
+    if (n.clase == registros::Nodo::Valor) return &n.valor;
+    if (n.clase != registros::Nodo::Variable) return nullptr;
+    const ovrin::Valor* v = BuscarVariable(variables.ComoHash(), n);
+    // A user variable's text is a formula of its own: the full path
+    // resolves it. Any other value of such a name is the value.
+    return v && n.usuario && v->EsTexto() ? nullptr : v;
+}
 
 // The last answer of a plan that reads only variables (none of "VAR." or
 // "SUM.") and calls only library functions whose answer follows from their
