@@ -110,6 +110,16 @@ bool NumeroReleidoNoEntero(const Valor& v, Valor& salida) noexcept {
         salida = Valor::Entero(static_cast<std::int64_t>(d));
         return true;
     }
+    // The common case of arithmetic's results, taken first: no width of its
+    // own, a few decimals that hold the value exactly, and under 10^9, so
+    // it fits the 10-wide field ReleerFlotante would lay it in.
+    const int dec = v.Decimales();
+    std::uint64_t cifras = 0;
+    if (v.AnchoTexto() == 0 && dec >= 1 && dec <= 6 && DecimalExacto(std::fabs(d), dec, cifras) &&
+        cifras < kPotenciasEnteras[dec + 9]) {
+        salida = Valor::Flotante(d, dec);
+        return true;
+    }
     return ReleerFlotante(v, salida);
 }
 

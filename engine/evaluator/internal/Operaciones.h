@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "values/Conversiones.h"
+#include "values/internal/Cifras.h"
 #include "values/Valor.h"
 
 namespace ovrin::operaciones {
@@ -37,7 +38,7 @@ Valor OperarReleidos(const Valor& a, char op, const Valor& b);
 // A floating value equal to its truncation becomes an integer (when it fits).
 Valor IntegralDeFlotante(const Valor& n);
 inline Valor Integral(const Valor& n) {
-    if (!n.EsNumero() || n.EsEntero()) return n;
+    if (!n.EsNumero() || n.EsEntero() || !EsEnteraDoble(n.ComoDoble())) return n;
     return IntegralDeFlotante(n);
 }
 
