@@ -78,6 +78,15 @@ bool Recoger(std::span<Enlace> enlaces, std::uint32_t nivel, Recogida& r) {
     return true;
 }
 
+// How many operands a chain of a Cuenta reads, its inner chains' included.
+std::size_t OperandosDe(Interpretado& cadena) {
+    std::size_t n = 0;
+    for (const Enlace& e : cadena.Enlaces()) {
+        n += e.destino->plan == Compilado::Plan::Nativo ? 1 : OperandosDe(*e.destino->interpretado);
+    }
+    return n;
+}
+
 }  // namespace
 
 void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
@@ -92,6 +101,7 @@ void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
         return;
     }
     static_assert(std::is_trivially_destructible_v<Cuenta>, "a Cuenta is dropped with the zone, unseen");
+    static_assert(sizeof(Cuenta) % alignof(const NodoPlan*) == 0 && alignof(Cuenta) <= nativo::Zona::kAlineacion);
     void* p = nativo_->zona.Reservar(sizeof(Cuenta) + r.hojas.size() * sizeof(const NodoPlan*));
     auto* cuenta = ::new (p) Cuenta();
     cuenta->altura = r.altura;
@@ -105,7 +115,8 @@ void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
 // (left past them).
 Valor TEvaluadorFormulas::CadenaContada(Interpretado& cadena, const Valor* const*& operandos) {
     const std::span<Enlace> enlaces = cadena.Enlaces();
-    return ReglaAritmetica(
+    const Valor* const* inicio = operandos;
+    Valor r = ReglaAritmetica(
         enlaces.size(),
         [&](std::size_t k) {
             const Enlace& e = enlaces[k];
@@ -113,6 +124,11 @@ Valor TEvaluadorFormulas::CadenaContada(Interpretado& cadena, const Valor* const
             return PiezaAritmetica{CadenaContada(*e.destino->interpretado, operandos), nullptr, e.operador};
         },
         [&](std::size_t k) { return registros::TextoDe(registros::ElementoDe(registros::ElementoDe(*cadena.partes, k), 0)); });
+    // A chain that failed at an operand took none of those after it: what
+    // comes next reads past all of this chain's. Whatever the rule answers
+    // but a number may be such a failure.
+    if (!r.EsNumero()) operandos = inicio + OperandosDe(cadena);
+    return r;
 }
 
 bool TEvaluadorFormulas::Contar(Compilado& c, const Valor& variables, Valor& salida) {

@@ -285,6 +285,7 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
         } else {
             c.plan = Compilado::Plan::Ninguno;
             c.interpretado = nullptr;  // made at the first evaluation below
+            c.cuenta = nullptr;        // made once its parts have their forms
         }
     }
     if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);

@@ -198,9 +198,18 @@ TEST(Nativo, CadenasAlLimiteDeAnidamiento) {
 TEST(Nativo, CuentasConOperandosQueCambian) {
     auto nativo = Nuevo(true);
     auto referencia = Nuevo(false);
-    const Valor formulas[] = {T("A * 2 + B / 4 - C"), T("A - B * C"), T("A + B + C"), T("(A - 1) * B - -C"),
-                              T("VAR.X * 2 - A")};
+    // Chains that fail before their last operand: what follows them must
+    // still read its own operands.
+    const Valor formulas[] = {T("A * 2 + B / 4 - C"), T("A - B * C"),        T("A + B + C"),
+                              T("(A - 1) * B - -C"),  T("VAR.X * 2 - A"),    T("A * B * C + D"),
+                              T("A - B - C + D"),     T("A * B * C - D * E"), T("A * B / C * 2 + D + E")};
+    // Rows with every name first: the forms are made on them, and the rows
+    // after find them made.
     const Valor filas[] = {
+        Hash({{"A", N(1)}, {"B", N(2)}, {"C", N(3)}, {"D", N(4)}, {"E", N(5)}}),
+        Hash({{"A", T("abc")}, {"B", N(2)}, {"C", N(3)}, {"D", N(4)}, {"E", N(5)}}),
+        Hash({{"A", T("15/01/24")}, {"B", T("x")}, {"C", N(3)}, {"D", N(4)}, {"E", N(5)}}),
+        Hash({{"A", N(1)}, {"B", N(2)}, {"C", N(3)}, {"D", T("uno")}, {"E", N(5)}}),
         Hash({{"A", N(10)}, {"B", N(6)}, {"C", N(3)}, {"VAR.X", N(5)}}),
         Hash({{"A", Valor::Flotante(10.25, 2)}, {"B", Valor::Flotante(1e300, 0)}, {"C", N(-3)}}),
         Hash({{"A", N(9223372036854775807)}, {"B", N(-9223372036854775807)}, {"C", N(2)}}),
