@@ -97,18 +97,24 @@ std::string Respuesta(TEvaluadorFormulas& ev, const Valor& formula, const Valor&
 // With OVRIN_FUZZ_DIFERENCIAL set, the native forms must answer as the
 // reference path does, evaluation after evaluation: the second makes the
 // formula native, the third finds its sums and chains ready to be worked out
-// at once. A difference aborts.
+// at once. Then the forms made meet other values: the first name a text,
+// and every name a text. A difference aborts.
 void NativoContraReferencia(const Valor& formula, const Valor& variables) {
     auto nativo = Crear<TEvaluadorFormulas>();
     nativo->Create();
     auto referencia = Crear<TEvaluadorFormulas>();
     referencia->Create();
     prueba_interna::UsarNativo(*referencia, false);
-    for (int vez = 0; vez < 3; ++vez) {
-        const std::string a = Respuesta(*nativo, formula, variables);
-        const std::string b = Respuesta(*referencia, formula, variables);
+    Valor primeraTexto = Valor::Hash(variables.ComoHash().Copiar());
+    Valor todasTexto = Valor::Hash(variables.ComoHash().Copiar());
+    primeraTexto.ComoHash().Asignar(kNombres[0], Valor::Texto("x"));
+    for (std::string_view n : kNombres) todasTexto.ComoHash().Asignar(n, Valor::Texto("x"));
+    const Valor* rondas[] = {&variables, &variables, &variables, &primeraTexto, &todasTexto, &variables};
+    for (std::size_t vez = 0; vez < std::size(rondas); ++vez) {
+        const std::string a = Respuesta(*nativo, formula, *rondas[vez]);
+        const std::string b = Respuesta(*referencia, formula, *rondas[vez]);
         if (a == b) continue;
-        std::fprintf(stderr, "formula: la via nativa y la de referencia difieren en «%s» (vez %d): «%s» / «%s»\n",
+        std::fprintf(stderr, "formula: la via nativa y la de referencia difieren en «%s» (vez %zu): «%s» / «%s»\n",
                      std::string(formula.ComoTexto()).c_str(), vez, a.c_str(), b.c_str());
         std::abort();
     }
