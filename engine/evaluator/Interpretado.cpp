@@ -185,7 +185,10 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
     auto enlace = [&](std::size_t k) { return EvaluarEnlace(enlaces[k], variables); };
     auto cumple = [&](Enlace& k) { return MotivoDe(k, variables) == Motivo::Cumple; };
     using C = Interpretado::Clase;
-    if (c.cuenta) {
+    // Under budgets a sum or chain ready to be worked out at once is taken
+    // here, after this form's own step (without them EvaluarCompilado took
+    // it already).
+    if (c.cuenta && vigilando_) {
         Valor r;
         if (Contar(c, variables, r)) return r;
     }
