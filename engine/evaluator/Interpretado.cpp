@@ -188,9 +188,9 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
     // Under budgets a sum or chain ready to be worked out at once is taken
     // here, after this form's own step (without them EvaluarCompilado took
     // it already).
-    if (c.cuenta && vigilando_) {
+    if (c.calculo && vigilando_) {
         Valor r;
-        if (Contar(c, variables, r)) return r;
+        if (Calcular(c, variables, r)) return r;
     }
     switch (i.clase) {
         case C::Operando: return ResolverOperando(c.texto.ComoTexto(), variables);
@@ -200,7 +200,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
         case C::Comparacion: return ReglaComparacion(TextoDe(*i.operador), enlace);
         case C::Suma: {
             Valor r = ReglaSuma(enlaces.size(), enlace);
-            if (!c.cuenta) ArmarCuenta(c);
+            if (!c.calculo) ArmarCalculo(c);
             return r;
         }
         case C::Aritmetica: {
@@ -213,7 +213,7 @@ Valor TEvaluadorFormulas::EvaluarInterpretado(Compilado& c, const Valor& variabl
                     return PiezaAritmetica{enlace(k), nullptr, enlaces[k].operador};
                 },
                 [&](std::size_t k) { return TextoDe(registros::ElementoDe(registros::ElementoDe(*i.partes, k), 0)); });
-            if (!c.cuenta) ArmarCuenta(c);
+            if (!c.calculo) ArmarCalculo(c);
             return r;
         }
         case C::Si:

@@ -129,7 +129,7 @@ std::int8_t nativo::FilaDe(std::string_view nombre) noexcept {
 
 nativo::Compilado::~Compilado() {
     if (plan == Plan::Ninguno && interpretado) std::destroy_at(interpretado);
-    // A Cuenta holds nothing to destroy.
+    // A Calculo holds nothing to destroy.
     if (plan == Plan::Nativo && memoria) std::destroy_at(memoria);
 }
 
@@ -285,7 +285,7 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
         } else {
             c.plan = Compilado::Plan::Ninguno;
             c.interpretado = nullptr;  // made at the first evaluation below
-            c.cuenta = nullptr;        // made once its parts have their forms
+            c.calculo = nullptr;       // made once its parts have their forms
         }
     }
     if (c.plan == Compilado::Plan::Nativo) return EvaluarPlanRecordado(c, variables);
@@ -293,9 +293,9 @@ Valor TEvaluadorFormulas::EvaluarCompilado(Compilado& c, const Valor& variables)
     if (!c.interpretado) PrepararInterpretado(c);
     // A sum or chain ready to be worked out at once, without budgets (under
     // them the interpretive form takes its own step first).
-    if (c.cuenta && !vigilando_) {
+    if (c.calculo && !vigilando_) {
         Valor r;
-        if (Contar(c, variables, r)) return r;
+        if (Calcular(c, variables, r)) return r;
     }
     return EvaluarInterpretado(c, variables);
 }

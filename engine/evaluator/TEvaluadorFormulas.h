@@ -492,14 +492,14 @@ private:
     // looked at, or near the nesting limit).
     const Valor* LeerHoja(const nativo::Enlace& enlace, const Valor& variables);
     Motivo MotivoDe(nativo::Enlace& condicion, const Valor& variables);
-    // Sums and arithmetic chains over operands read in place (Cuenta.cpp):
+    // Sums and arithmetic chains over operands read in place (Calculo.cpp):
     // the answer in `salida`, or false when an operand cannot be read so,
     // or the budgets are due to be looked at among its steps (the
     // part-by-part evaluation then gives the answer).
-    bool Contar(nativo::Compilado& compilado, const Valor& variables, Valor& salida);
+    bool Calcular(nativo::Compilado& compilado, const Valor& variables, Valor& salida);
     Valor CadenaContada(nativo::Interpretado& cadena, const Valor* const*& operandos);
-    // Makes the Cuenta of a sum or chain whose parts all have their forms.
-    void ArmarCuenta(nativo::Compilado& compilado);
+    // Makes the Calculo of a sum or chain whose parts all have their forms.
+    void ArmarCalculo(nativo::Compilado& compilado);
 };
 
 // Decodes the inside of a quoted literal (`contenido`, without its quotes)

@@ -195,7 +195,7 @@ TEST(Nativo, CadenasAlLimiteDeAnidamiento) {
 // keeps answering as the full path does while the operands change kind
 // under it: numbers of every sort, numeric and other texts, dates, user
 // variables' formulas, missing names.
-TEST(Nativo, CuentasConOperandosQueCambian) {
+TEST(Nativo, CalculosConOperandosQueCambian) {
     auto nativo = Nuevo(true);
     auto referencia = Nuevo(false);
     // Chains that fail before their last operand: what follows them must

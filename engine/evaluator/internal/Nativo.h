@@ -157,7 +157,7 @@ struct Enlace {
 // anything is computed, and the chains and the sum are worked out by the
 // same rules, without evaluating each part on its own. It lies in the
 // store's zone with its operands' nodes right after it.
-struct Cuenta {
+struct Calculo {
     std::uint32_t altura = 0;  // the nesting levels the part-by-part evaluation goes down
     std::uint32_t cuantas = 0;  // how many operands follow
     // Under budgets, the steps the part-by-part evaluation takes after the
@@ -278,7 +278,7 @@ struct Compilado {
     enum class Plan : std::uint8_t { Nuevo, Visto, Ninguno, Nativo, Hondo } plan = Plan::Nuevo;
     // Nativo: evaluations so far without a Memoria (kSinMemoria: a plan that
     // can never be remembered). Ninguno, a sum or chain: tries so far at
-    // making its Cuenta.
+    // making its Calculo.
     static constexpr std::uint8_t kSinMemoria = 0xFF;
     std::uint8_t vistas = 0;
     union {
@@ -289,7 +289,7 @@ struct Compilado {
     };
     union {
         Memoria* memoria = nullptr;  // Nativo: a plan that may be remembered, in the store's zone
-        Cuenta* cuenta;              // Ninguno: a sum or chain worked out at once, in the store's zone
+        Calculo* calculo;            // Ninguno: a sum or chain worked out at once, in the store's zone
     };
 };
 

@@ -1,4 +1,4 @@
-// Sums and arithmetic chains over operands read in place (see Cuenta in
+// Sums and arithmetic chains over operands read in place (see Calculo in
 // internal/Nativo.h).
 //
 // "A * 2 + B / 4 - C" evaluated part by part enters each chain, each chain
@@ -23,7 +23,7 @@
 namespace ovrin {
 
 using nativo::Compilado;
-using nativo::Cuenta;
+using nativo::Calculo;
 using nativo::Enlace;
 using nativo::Interpretado;
 using nativo::NodoPlan;
@@ -32,7 +32,7 @@ namespace {
 
 // Operands read on the stack: longer sums are evaluated part by part.
 constexpr std::size_t kMaxOperandos = 16;
-// Tries at making a sum's or chain's Cuenta: operands that cannot be read in
+// Tries at making a sum's or chain's Calculo: operands that cannot be read in
 // place (a missing name, a user variable's formula) may stay so.
 constexpr std::uint8_t kIntentos = 4;
 
@@ -52,7 +52,7 @@ Interpretado* CadenaDe(const Enlace& e) {
     return i.clase == Interpretado::Clase::Aritmetica && i.aridadValida ? &i : nullptr;
 }
 
-// What a Cuenta is made of, gathered before it is made at its size.
+// What a Calculo is made of, gathered before it is made at its size.
 struct Recogida {
     std::vector<const NodoPlan*> hojas;
     std::uint32_t altura = 0;
@@ -78,7 +78,7 @@ bool Recoger(std::span<Enlace> enlaces, std::uint32_t nivel, Recogida& r) {
     return true;
 }
 
-// How many operands a chain of a Cuenta reads, its inner chains' included.
+// How many operands a chain of a Calculo reads, its inner chains' included.
 std::size_t OperandosDe(Interpretado& cadena) {
     std::size_t n = 0;
     for (const Enlace& e : cadena.Enlaces()) {
@@ -89,8 +89,8 @@ std::size_t OperandosDe(Interpretado& cadena) {
 
 }  // namespace
 
-void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
-    if (c.cuenta || c.vistas >= kIntentos) return;
+void TEvaluadorFormulas::ArmarCalculo(Compilado& c) {
+    if (c.calculo || c.vistas >= kIntentos) return;
     ++c.vistas;
     Interpretado& i = *c.interpretado;
     if (i.clase == Interpretado::Clase::Aritmetica && !i.aridadValida) return;
@@ -100,15 +100,15 @@ void TEvaluadorFormulas::ArmarCuenta(Compilado& c) {
         c.vistas = kIntentos;
         return;
     }
-    static_assert(std::is_trivially_destructible_v<Cuenta>, "a Cuenta is dropped with the zone, unseen");
-    static_assert(sizeof(Cuenta) % alignof(const NodoPlan*) == 0 && alignof(Cuenta) <= nativo::Zona::kAlineacion);
-    void* p = nativo_->zona.Reservar(sizeof(Cuenta) + r.hojas.size() * sizeof(const NodoPlan*));
-    auto* cuenta = ::new (p) Cuenta();
-    cuenta->altura = r.altura;
-    cuenta->cuantas = static_cast<std::uint32_t>(r.hojas.size());
-    cuenta->pasos = r.pasos;
-    std::uninitialized_copy(r.hojas.begin(), r.hojas.end(), reinterpret_cast<const NodoPlan**>(cuenta + 1));
-    c.cuenta = cuenta;
+    static_assert(std::is_trivially_destructible_v<Calculo>, "a Calculo is dropped with the zone, unseen");
+    static_assert(sizeof(Calculo) % alignof(const NodoPlan*) == 0 && alignof(Calculo) <= nativo::Zona::kAlineacion);
+    void* p = nativo_->zona.Reservar(sizeof(Calculo) + r.hojas.size() * sizeof(const NodoPlan*));
+    auto* calculo = ::new (p) Calculo();
+    calculo->altura = r.altura;
+    calculo->cuantas = static_cast<std::uint32_t>(r.hojas.size());
+    calculo->pasos = r.pasos;
+    std::uninitialized_copy(r.hojas.begin(), r.hojas.end(), reinterpret_cast<const NodoPlan**>(calculo + 1));
+    c.calculo = calculo;
 }
 
 // The chain's value from its operands, read in order from `operandos`
@@ -131,25 +131,25 @@ Valor TEvaluadorFormulas::CadenaContada(Interpretado& cadena, const Valor* const
     return r;
 }
 
-bool TEvaluadorFormulas::Contar(Compilado& c, const Valor& variables, Valor& salida) {
-    const Cuenta& cuenta = *c.cuenta;
-    if (profundidad_ + cuenta.altura > kProfundidadMaxima) return false;
+bool TEvaluadorFormulas::Calcular(Compilado& c, const Valor& variables, Valor& salida) {
+    const Calculo& calculo = *c.calculo;
+    if (profundidad_ + calculo.altura > kProfundidadMaxima) return false;
     // What LeerHoja reads, with its checks made once for all: the nesting
     // above, native forms that stay.
-    const std::span<const NodoPlan* const> hojas = cuenta.Hojas();
+    const std::span<const NodoPlan* const> hojas = calculo.Hojas();
     const Valor* leidos[kMaxOperandos];
     for (std::size_t k = 0; k < hojas.size(); ++k) {
         leidos[k] = nativo::HojaEnSitio(*hojas[k], variables);
         if (!leidos[k]) {
             // Made again a few times at most (see kIntentos).
-            c.cuenta = nullptr;
+            c.calculo = nullptr;
             return false;
         }
     }
     // Under budgets, all the parts' steps at once, unless the budgets are
     // due to be looked at among them: then the parts take them one by one,
     // so that a budget passes at the very same step.
-    if (vigilando_ && !presupuesto_.PasosSinRevision(cuenta.pasos)) return false;
+    if (vigilando_ && !presupuesto_.PasosSinRevision(calculo.pasos)) return false;
     const Valor* const* operandos = leidos;
     Interpretado& i = *c.interpretado;
     if (i.clase == Interpretado::Clase::Aritmetica) {
